@@ -35,8 +35,8 @@
 
 #include "http/request.h"
 #include "scrape/commands.h"
-#include "shell/event_pump.h"
-#include "shell/main_window.h"
+#include "qt/event_pump.h"
+#include "qt/main_window.h"
 #include "text/codepage.h"
 
 extern char** environ;

@@ -12,7 +12,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "http/loopback_server.h"
+#include "support/loopback_server.h"
 #include "http/request.h"
 
 namespace {

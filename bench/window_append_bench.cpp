@@ -13,8 +13,8 @@
 #include <functional>
 #include <thread>
 
-#include "shell/main_window.h"
-#include "shell/window_ops.h"
+#include "qt/main_window.h"
+#include "window/window_ops.h"
 
 namespace {
 

@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 bash tools/build.sh build -DVELLUMARA_TESTS=OFF
-exec ./build/src/shell/vellumara
+exec ./build/src/qt/vellumara

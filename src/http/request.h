@@ -1,10 +1,8 @@
 // One complete HTTP exchange per call.
 //
 //   Bytes page = HttpRequest(address);                 // GET, default headers
-//   HttpOutcome outcome;
-//   Bytes chapter = HttpRequest(address, {}, {}, nullptr, nullptr, nullptr,
-//                               nullptr, {}, nullptr, {}, &outcome);
-//   if (outcome.status != 200) ...
+//   HttpReply chapter = HttpGet(address);              // the same, with its outcome
+//   if (chapter.outcome.status != 200) ...
 //
 // Every failure gives empty Bytes. An optional by-reference argument is a
 // pointer: nullptr means "left out"; the routine then works on a temporary.
@@ -19,9 +17,22 @@
 
 namespace vellumara {
 
+// Why an exchange gave no whole response, or that its response is an error.
+enum class HttpErrorKind {
+  kNone,         // a whole response arrived, with a status below 400
+  kHttpStatus,   // a whole response arrived, with a status of 400 or more
+  kBadAddress,   // nothing that can be sent: no host, a bad port, a control byte
+  kConnect,      // the name did not resolve, or no connection could be made
+  kTimeout,      // connecting, a stall or the whole exchange took too long
+  kTooLarge,     // the body or the headers went over their caps
+  kBrokenReply,  // the reply was cut short, reset or not HTTP
+  kOther,        // anything else: no handle, TLS, a refused redirect
+};
+
 // What an exchange came to, for callers that must tell the user the truth.
 struct HttpOutcome {
   int status = 0;             // HTTP status of the final response; 0 when none arrived
+  HttpErrorKind kind = HttpErrorKind::kNone;
   std::string error;          // empty when a response arrived whole; else why not
   bool transient = false;     // worth retrying: connection error, time-out, 408/429/5xx
   int retryAfterSeconds = -1; // the final response's Retry-After in seconds, -1 when absent
@@ -35,6 +46,9 @@ struct HttpLimits {
   long totalSeconds = 600;            // abort an exchange that lasts longer, however it trickles
   long maxRedirects = 10;
   long long maxBodyBytes = 64LL << 20;
+  // For tests only: the one certificate authority trusted for https, in place
+  // of the system's. Empty: the system's.
+  std::string caFile;
 };
 
 // HttpRequest: the response body of one exchange with `address`.
@@ -61,6 +75,17 @@ struct HttpLimits {
                                 const std::optional<Text>& proxy = std::nullopt,
                                 HttpOutcome* outcome = nullptr,
                                 const HttpLimits& limits = HttpLimits{});
+
+// What HttpGet yields.
+struct HttpReply {
+  Bytes body;  // empty unless a whole response arrived
+  HttpOutcome outcome;
+};
+
+// HttpGet: a GET of address with the default header block and the process
+// cookie store, as both commands fetch every page; the outcome says how it
+// went. A narrow form of HttpRequest.
+[[nodiscard]] HttpReply HttpGet(const Text& address, const HttpLimits& limits = HttpLimits{});
 
 // HttpGlobalInit: sets up the HTTP library for the process. Call once in main
 // before any other thread starts; HttpRequest also calls it on first use.

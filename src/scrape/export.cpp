@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "http/request.h"
@@ -43,22 +44,34 @@ Text RepairBrokenCharacters(Text text) {
 // the request to another host ("@other/", ".other.example/", "//other/").
 bool SitePath(std::string_view path) { return path.starts_with('/') && !path.starts_with("//"); }
 
+// RetryPause: how long to wait before try number attempt + 1: a pause that
+// doubles with each try, or the server's Retry-After when that is longer and
+// still short enough to wait for.
+std::chrono::milliseconds RetryPause(int attempt, const HttpOutcome& outcome,
+                                     const SiteSettings& settings) {
+  int pauseMs = settings.firstRetryPauseMs << std::min(attempt - 1, 10);
+  if (outcome.retryAfterSeconds >= 0 && outcome.retryAfterSeconds <= settings.maxRetryAfterSeconds) {
+    pauseMs = std::max(pauseMs, outcome.retryAfterSeconds * 1000);
+  }
+  return std::chrono::milliseconds(pauseMs);
+}
+
 // FetchPage: the page at address as text. A transient failure (no connection,
-// time-out, 408, 429, 5xx) is tried again after a growing pause, or after the
-// server's Retry-After when that is short.
+// time-out, 408, 429, 5xx) is tried again after a pause.
 Page FetchPage(const Text& address, const SiteSettings& settings) {
   for (int attempt = 1;; ++attempt) {
-    HttpOutcome outcome;
-    Bytes body = HttpRequest(address, {}, {}, nullptr, nullptr, nullptr, nullptr, {}, nullptr, {},
-                             &outcome, settings.limits);
-    bool ok = outcome.error.empty() && outcome.status >= 200 && outcome.status < 300;
-    if (ok) return {RepairBrokenCharacters(BytesToText(body)), true};
-    if (!outcome.transient || attempt >= settings.pageTries) return {};
-    int pauseMs = settings.firstRetryPauseMs << std::min(attempt - 1, 10);
-    if (outcome.retryAfterSeconds >= 0 && outcome.retryAfterSeconds <= settings.maxRetryAfterSeconds) {
-      pauseMs = std::max(pauseMs, outcome.retryAfterSeconds * 1000);
+    HttpReply reply = HttpGet(address, settings.limits);
+    const HttpOutcome& outcome = reply.outcome;
+    if (outcome.kind == HttpErrorKind::kNone && outcome.status >= 200 && outcome.status < 300) {
+      return {RepairBrokenCharacters(BytesToText(reply.body)), true};
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    if (!outcome.transient || attempt >= settings.pageTries) return {};
+    const std::chrono::milliseconds pause = RetryPause(attempt, outcome, settings);
+    if (settings.pause) {
+      settings.pause(pause);
+    } else {
+      std::this_thread::sleep_for(pause);
+    }
   }
 }
 
@@ -66,56 +79,65 @@ Text OutputDirectory(const SiteSettings& settings) {
   return settings.outputDirectory.empty() ? RunDirectory() : settings.outputDirectory;
 }
 
-}  // namespace
-
-ExportReport ExportBook(const Text& address, const Text& name, Control* buffer,
-                        const SiteSettings& settings) {
+// CatalogueEntries: the catalogue entries of the book at address, each ended
+// by a quote of our own; nullopt, with a status saying why, when the book is
+// refused or its page or catalogue cannot be had.
+std::optional<TextList> CatalogueEntries(const Text& address, const Text& name,
+                                         const SiteSettings& settings) {
   const Phrases& p = ScrapePhrases();
-  ExportReport report;
-  // Each file holds its own book only.
-  EditClear(buffer);
-
   Page book = FetchPage(address, settings);
   if (!book.ok) {
     SetStatus(p.bookPageFailed);
-    return report;
+    return std::nullopt;
   }
   if (FindText(book.text, p.warning) != -1) {
     SetStatus(p.badBook);
-    return report;
+    return std::nullopt;
   }
-  SetStatus(ConcatText(p.found1, name, p.found2));
+  SetStatus(FoundStatus(name));
   PumpEvents();
 
   Text area = TextBetween(book.text, p.areaStart, p.areaEnd);
   Text cataloguePath = TextBetween(area, p.catalogueStart, p.catalogueEnd);
   if (!SitePath(cataloguePath)) {
-    SetStatus(ConcatText(p.catalogueMissing1, name, p.catalogueMissing2));
-    return report;
+    SetStatus(CatalogueMissingStatus(name));
+    return std::nullopt;
   }
   Page catalogue = FetchPage(ConcatText(settings.siteBase, cataloguePath), settings);
   if (!catalogue.ok) {
     SetStatus(p.catalogueFailed);
-    return report;
+    return std::nullopt;
   }
-  SetStatus(ConcatText(p.parsing1, name, p.parsing2));
+  SetStatus(ParsingStatus(name));
 
   // The added quote closes each title, so the title markers can cut on it.
   TextList entries;
   ExtractAllBetween(catalogue.text, p.entryStart, p.entryEnd, entries, {.suffix = Text("'")});
-  const int count = TextListCount(entries);
-  report.chapters = count;
-  if (count == 0) {
-    SetStatus(ConcatText(p.noChapters1, name, p.noChapters2));
-    return report;
-  }
-  std::optional<std::string> fileName = BookFileName(name);
-  if (!fileName) {
-    SetStatus(p.badFileName);
-    return report;
-  }
+  return entries;
+}
 
-  EditAppendText(buffer, ConcatText(name, "\r\n\r\n"));
+// ChapterText: the cleaned text of the chapter at path; nullopt when the page
+// cannot be had or lacks the chapter text.
+std::optional<Text> ChapterText(const Text& path, const SiteSettings& settings) {
+  if (!SitePath(path)) return std::nullopt;
+  const Phrases& p = ScrapePhrases();
+  Page chapter = FetchPage(ConcatText(settings.siteBase, path), settings);
+  if (!chapter.ok) return std::nullopt;
+  // Cut the chapter text out of the page, between both markers.
+  int from = FindText(chapter.text, p.chapterStart);
+  if (from == -1) return std::nullopt;
+  from += TextLength(p.chapterStart);
+  const int end = FindText(chapter.text, p.chapterEnd, from);
+  if (end == -1) return std::nullopt;
+  return ReplacePairs(TextMid(chapter.text, from, end - from), {}, {}, {}, "&nbsp;", " ",
+                      "<br />", "\r\n", "\r\n\r\n", "\r\n");
+}
+
+// CollectChapters: every chapter's header and text, or the placeholder, into
+// buffer, in catalogue order; counts the lost ones in report.
+void CollectChapters(const TextList& entries, Control* buffer, const SiteSettings& settings,
+                     ExportReport& report) {
+  const int count = TextListCount(entries);
   ProgressShow(0, count);
   // A site that stops answering would otherwise cost every remaining chapter
   // its tries and time-outs: hours for a long book.
@@ -125,46 +147,62 @@ ExportReport ExportBook(const Text& address, const Text& name, Control* buffer,
     const Text& entry = TextListItem(entries, i);
     Text chapterPath = TextBetween(entry, "'", "'>");
     Text title = TextBetween(entry, "'>", "'");
-    SetStatus(ConcatText(p.working1, title, p.working2));
+    SetStatus(WorkingStatus(title));
 
-    // The header and the text go into the buffer in one call: each call waits
-    // for the window's thread, and the hidden buffer shows nothing in between.
-    Page chapter;
-    bool siteGone = failuresInARow >= settings.maxFailuresInARow;
-    if (SitePath(chapterPath) && !siteGone) {
-      chapter = FetchPage(ConcatText(settings.siteBase, chapterPath), settings);
-    }
-    // Cut the chapter text out of the page; a page without both markers counts
-    // as a chapter that could not be had.
-    int from = chapter.ok ? FindText(chapter.text, p.chapterStart) : -1;
-    if (from != -1) from += TextLength(p.chapterStart);
-    int end = from == -1 ? -1 : FindText(chapter.text, p.chapterEnd, from);
-    Text header = ConcatText("\r\n\r\n", title, "\r\n\r\n");
-    if (end != -1) {
-      Text text = TextMid(chapter.text, from, end - from);
-      EditAppendText(buffer, ConcatText(header, ReplacePairs(text, {}, {}, {}, "&nbsp;", " ",
-                                                             "<br />", "\r\n", "\r\n\r\n", "\r\n")));
+    const bool siteGone = failuresInARow >= settings.maxFailuresInARow;
+    std::optional<Text> text = siteGone ? std::nullopt : ChapterText(chapterPath, settings);
+    if (text) {
       failuresInARow = 0;
     } else {
       ++report.failedChapters;
       ++failuresInARow;
-      EditAppendText(buffer, ConcatText(header, p.chapterFailed));
     }
+    // The header and the text go into the buffer in one call: each call waits
+    // for the window's thread, and the hidden buffer shows nothing in between.
+    EditAppendText(buffer, ConcatText("\r\n\r\n", title, "\r\n\r\n",
+                                      text ? *text : ScrapePhrases().chapterFailed));
     ProgressShow(i, count);
   }
+}
 
-  report.path = ConcatText(OutputDirectory(settings), "/", *fileName);
+// WriteBook: the buffer's text into the book's file, and the final status.
+void WriteBook(const Text& name, const std::string& fileName, Control* buffer,
+               const SiteSettings& settings, ExportReport& report) {
+  report.path = ConcatText(OutputDirectory(settings), "/", fileName);
   // A whole book: write the buffer's text as it is, without another copy.
   report.written = WriteWholeFile(report.path, std::string_view(EditGetText(buffer)));
   ProgressShow(0, 0);
   if (!report.written) {
-    SetStatus(ConcatText(p.writeFailed1, name, p.writeFailed2));
+    SetStatus(WriteFailedStatus(name));
   } else if (report.failedChapters == 0) {
-    SetStatus(ConcatText(p.done1, name, p.done2));
+    SetStatus(DoneStatus(name));
   } else {
-    SetStatus(ConcatText(p.partlyDone1, name, p.partlyDone2,
-                         std::to_string(report.failedChapters), p.partlyDone3));
+    SetStatus(PartlyDoneStatus(name, report.failedChapters));
   }
+}
+
+}  // namespace
+
+ExportReport ExportBook(const Text& address, const Text& name, Control* buffer,
+                        const SiteSettings& settings) {
+  ExportReport report;
+  // Each file holds its own book only.
+  EditClear(buffer);
+  std::optional<TextList> entries = CatalogueEntries(address, name, settings);
+  if (!entries) return report;
+  report.chapters = TextListCount(*entries);
+  if (report.chapters == 0) {
+    SetStatus(NoChaptersStatus(name));
+    return report;
+  }
+  std::optional<std::string> fileName = BookFileName(name);
+  if (!fileName) {
+    SetStatus(ScrapePhrases().badFileName);
+    return report;
+  }
+  EditAppendText(buffer, ConcatText(name, "\r\n\r\n"));
+  CollectChapters(*entries, buffer, settings, report);
+  WriteBook(name, *fileName, buffer, settings, report);
   return report;
 }
 

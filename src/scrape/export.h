@@ -9,7 +9,7 @@
 #include <string>
 
 #include "scrape/site.h"
-#include "shell/window_ops.h"
+#include "window/window_ops.h"
 #include "text/text.h"
 
 namespace vellumara {

@@ -1,6 +1,10 @@
 // The fixed texts of the two commands: page markers, cleaning pairs and status
-// texts, in code page 936. Written here in UTF-8 for the reader and converted
-// once, on first use.
+// texts, in code page 936. Written in UTF-8 for the reader and converted once,
+// on first use.
+//
+//   const Phrases& p = ScrapePhrases();
+//   Text chapter = TextBetween(page, p.chapterStart, p.chapterEnd);
+//   SetStatus(FoundStatus(name));
 #pragma once
 
 #include "text/text.h"
@@ -22,15 +26,23 @@ struct Phrases {
   Text entryStart, entryEnd;          // one catalogue entry
   Text chapterStart, chapterEnd;      // the chapter text
   Text chapterFailed;                 // stands in for a chapter that could not be had
-  // status texts
-  Text searching, searchDone, searchNoReply, searchHttpError, searchBroken;
-  Text badBook, found1, found2, parsing1, parsing2, working1, working2, done1, done2;
-  Text selectFirst, bookPageFailed, catalogueMissing1, catalogueMissing2, catalogueFailed;
-  Text noChapters1, noChapters2, badFileName, writeFailed1, writeFailed2;
-  Text partlyDone1, partlyDone2, partlyDone3;
+  // status texts that name nothing
+  Text searching, searchDone, searchNoReply, searchBroken;
+  Text badBook, selectFirst, bookPageFailed, catalogueFailed, badFileName;
 };
 
 // ScrapePhrases: the texts, built on the first call (thread-safe).
 [[nodiscard]] const Phrases& ScrapePhrases();
+
+// The status texts that name a book, a chapter or a number.
+[[nodiscard]] Text SearchHttpErrorStatus(int status);      // the service answered status
+[[nodiscard]] Text FoundStatus(const Text& name);          // the book page was accepted
+[[nodiscard]] Text CatalogueMissingStatus(const Text& name);  // no catalogue link
+[[nodiscard]] Text ParsingStatus(const Text& name);        // the catalogue was fetched
+[[nodiscard]] Text NoChaptersStatus(const Text& name);     // the catalogue lists none
+[[nodiscard]] Text WorkingStatus(const Text& title);       // one chapter
+[[nodiscard]] Text DoneStatus(const Text& name);           // written, every chapter had
+[[nodiscard]] Text PartlyDoneStatus(const Text& name, int failedChapters);  // written, some lost
+[[nodiscard]] Text WriteFailedStatus(const Text& name);    // the file could not be written
 
 }  // namespace vellumara

@@ -33,14 +33,13 @@ Text SearchNovels(const Text& name, Control* resultList, const SiteSettings& set
   PumpEvents();
   SetStatus(p.searching);
 
-  HttpOutcome outcome;
-  Bytes reply = HttpRequest(SearchAddress(name, settings.searchEndpoint), {}, {}, nullptr, nullptr,
-                            nullptr, nullptr, {}, nullptr, {}, &outcome, settings.limits);
-  if (outcome.status == 0) return p.searchNoReply;
-  if (outcome.status >= 400) return ConcatText(p.searchHttpError, std::to_string(outcome.status));
-  if (!outcome.error.empty()) return p.searchBroken;
+  HttpReply reply = HttpGet(SearchAddress(name, settings.searchEndpoint), settings.limits);
+  const HttpOutcome& outcome = reply.outcome;
+  if (outcome.status == 0) return p.searchNoReply;  // no response at all
+  if (outcome.status >= 400) return SearchHttpErrorStatus(outcome.status);
+  if (outcome.kind != HttpErrorKind::kNone) return p.searchBroken;
 
-  Text page = Utf8ToGbk(reply);
+  Text page = Utf8ToGbk(reply.body);
   TextList blocks;
   ExtractAllBetween(page, p.blockStart, p.blockEnd, blocks);
   const int count = TextListCount(blocks);

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "scrape/site.h"
-#include "shell/window_ops.h"
+#include "window/window_ops.h"
 #include "text/text.h"
 
 namespace vellumara {

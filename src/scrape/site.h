@@ -9,6 +9,8 @@
 // (CMake cache variables VELLUMARA_SEARCH_ENDPOINT and VELLUMARA_SITE_BASE).
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string_view>
 
 #include "http/request.h"
@@ -34,6 +36,8 @@ struct SiteSettings {
   int maxRetryAfterSeconds = 10; // a longer Retry-After is not waited for
   int maxFailuresInARow = 10;    // after so many lost chapters in a row the site is
                                  // taken as gone and the rest are not asked for
+  // How the export waits before it tries a page again; empty: it sleeps.
+  std::function<void(std::chrono::milliseconds)> pause;
 };
 
 }  // namespace vellumara

@@ -1,4 +1,5 @@
 // The program's surroundings: the directory it runs from and whole-file writes.
+// Each platform has its own file behind this header.
 //
 //   Text path = ConcatText(RunDirectory(), "/", name, ".txt");
 //   if (!WriteWholeFile(path, {TextToBytes(book)})) ...
@@ -15,6 +16,10 @@ namespace vellumara {
 // without a trailing separator ("/" for an executable in the root). Taken once,
 // on first use, from /proc/self/exe (or the platform's equivalent).
 [[nodiscard]] const Text& RunDirectory();
+
+// EnterRunDirectory: makes RunDirectory() the process's current directory;
+// false when it cannot.
+[[nodiscard]] bool EnterRunDirectory();
 
 // WriteWholeFile: replaces the file at `path` with the buffers, in order,
 // skipping empty ones. False for an empty path, a missing directory, no access

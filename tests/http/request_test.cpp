@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "http/loopback_server.h"
+#include "support/loopback_server.h"
 #include "http/request_text.h"
 #include "text/events.h"
 

@@ -1,5 +1,5 @@
-// The export against a site that misbehaves: through the real window
-// (offscreen), with short limits so that every fault plays out in seconds.
+// The export against a site that misbehaves: through the window
+// without a window system, with short limits so that every fault plays out in seconds.
 // Whatever happens, the export ends, keeps what a retry can get back, counts
 // what it cannot, and touches nothing but its own file in the output directory.
 #include <filesystem>
@@ -9,23 +9,26 @@
 
 #include <gtest/gtest.h>
 
-#include "scrape/export_window.h"
-#include "scrape/faulty_site.h"
+#include "scrape/commands.h"
+#include "support/bytes.h"
+#include "support/fake_window.h"
+#include "support/scratch_dir.h"
+#include "support/faulty_site.h"
 #include "text/codepage.h"
 
 namespace vellumara {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ExportWindow;
-using testing::FaultySite;
-using testing::ReadWholeFile;
-using testing::SameBytes;
-using testing::ScratchDir;
-using testing::TestBook;
+using test::FakeWindow;
+using test::FaultySite;
+using test::ReadWholeFile;
+using test::SameBytes;
+using test::ScratchDir;
+using test::TestBook;
 using Reply = FaultySite::Reply;
 
-Text G(std::string_view utf8) { return Utf8ToGbk(utf8); }
+Text G(std::string_view utf8) { return test::Gbk(utf8); }
 
 constexpr std::string_view kOldContent = "an earlier export of this book, which must survive\r\n";
 
@@ -44,14 +47,17 @@ class FaultsTest : public ::testing::Test {
     book_ = TestBook::Make(G("故障之书"), 3);
     book_.Publish(site_);
     site_.Set("/cse/search",
-              FaultySite::Ok(testing::SearchReply(site_.Base() + TestBook::BookPath(), {book_.name}),
+              FaultySite::Ok(test::SearchReply(site_.Base() + TestBook::BookPath(), {book_.name}),
                              "text/html; charset=utf-8"));
   }
 
   // Export: searches, picks the one result and exports it; the final status.
   Text Export() {
-    if (!ui_) ui_ = std::make_unique<ExportWindow>(settings_);
-    EXPECT_EQ(ui_->Search(QString::fromUtf8("故障")), 1);
+    if (!ui_) {
+      ui_ = std::make_unique<FakeWindow>();
+      AttachCommands(ui_->controls(), settings_);
+    }
+    EXPECT_EQ(ui_->Search("故障"), 1);
     return ui_->Export(0);
   }
 
@@ -68,7 +74,7 @@ class FaultsTest : public ::testing::Test {
   ScratchDir dir_;
   SiteSettings settings_;
   TestBook book_;
-  std::unique_ptr<ExportWindow> ui_;
+  std::unique_ptr<FakeWindow> ui_;
 };
 
 // A fault of one chapter page, made from the page it spoils.
@@ -276,7 +282,8 @@ TEST_F(FaultsTest, ACatalogueOfTenThousandEntries) {
   EXPECT_EQ(Export(), PartlyDone(1));
   EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File({5000})));
   EXPECT_EQ(Written(), std::vector<std::string>{"故障之书.txt"});
-  EXPECT_FALSE(ui_->window().状态条1->progressBar()->isVisible());
+  ASSERT_FALSE(ui_->ProgressShown().empty());
+  EXPECT_LT(ui_->ProgressShown().back().total, 1);  // the bar is hidden again
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Pages that try to break out: book names and chapter titles that look like
 // paths or devices, a huge search reply, markers in an order no honest page
-// has. Through the real window (offscreen): each ends with a clear status and
+// has. Through the window without a window system: each ends with a clear status and
 // nothing but a file inside the output directory, or no file at all.
 #include <algorithm>
 #include <memory>
@@ -10,21 +10,24 @@
 
 #include <gtest/gtest.h>
 
-#include "scrape/export_window.h"
-#include "scrape/faulty_site.h"
+#include "scrape/commands.h"
+#include "support/bytes.h"
+#include "support/fake_window.h"
+#include "support/scratch_dir.h"
+#include "support/faulty_site.h"
 #include "text/codepage.h"
 
 namespace vellumara {
 namespace {
 
-using testing::ExportWindow;
-using testing::FaultySite;
-using testing::ReadWholeFile;
-using testing::SameBytes;
-using testing::ScratchDir;
-using testing::TestBook;
+using test::FakeWindow;
+using test::FaultySite;
+using test::ReadWholeFile;
+using test::SameBytes;
+using test::ScratchDir;
+using test::TestBook;
 
-Text G(std::string_view utf8) { return Utf8ToGbk(utf8); }
+Text G(std::string_view utf8) { return test::Gbk(utf8); }
 
 Text Repeat(std::string_view piece, int times) {
   Text out;
@@ -49,10 +52,13 @@ class HostileTest : public ::testing::Test {
     site_.Set("/cse/search", FaultySite::Ok(reply, "text/html; charset=utf-8"));
   }
   void ListBooks(const std::vector<Text>& names) {
-    ServeSearch(testing::SearchReply(site_.Base() + TestBook::BookPath(), names));
+    ServeSearch(test::SearchReply(site_.Base() + TestBook::BookPath(), names));
   }
-  ExportWindow& Ui() {
-    if (!ui_) ui_ = std::make_unique<ExportWindow>(settings_);
+  FakeWindow& Ui() {
+    if (!ui_) {
+      ui_ = std::make_unique<FakeWindow>();
+      AttachCommands(ui_->controls(), settings_);
+    }
     return *ui_;
   }
   // BookAs: the book's file when the row's name is name.
@@ -66,7 +72,7 @@ class HostileTest : public ::testing::Test {
   ScratchDir dir_;
   SiteSettings settings_;
   TestBook book_;
-  std::unique_ptr<ExportWindow> ui_;
+  std::unique_ptr<FakeWindow> ui_;
 };
 
 // --- book names, as the search reply gives them -------------------------------
@@ -135,13 +141,10 @@ TEST_F(HostileTest, ChapterTitlesReachTheFileAsTheyAre) {
   book_.cleaned.resize(book_.titles.size(), "text");
   book_.Publish(site_);
   ListBooks({G("书")});
-  std::vector<Text> statuses;
   ASSERT_EQ(Ui().Search("x"), 1);
-  Ui().window().状态条1->SetTextObserver([&](int part, const Text& text) {
-    if (part == 1) statuses.push_back(text);
-  });
 
   EXPECT_EQ(Ui().Export(0), G("书籍:书的所有章节已生成TXT文本在程序目录下"));
+  const std::vector<Text> statuses = Ui().Statuses();
   EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / "书.txt"), book_.File()));
   EXPECT_EQ(dir_.Written(), std::vector<std::string>{"书.txt"});
   for (const Text& title : book_.titles) {
@@ -175,10 +178,10 @@ TEST_F(HostileTest, AChapterPathCannotPointAtAnotherHost) {
 TEST_F(HostileTest, ATenMegabyteSearchReply) {
   // one result with a 10 MB introduction among a thousand ordinary ones
   const std::string huge = Repeat("简介很长。", 10 * 1024 * 1024 / 15);
-  std::string reply = testing::SearchReply(site_.Base() + TestBook::BookPath(),
+  std::string reply = test::SearchReply(site_.Base() + TestBook::BookPath(),
                                            std::vector<Text>(500, G("书")));
   const std::string block = "<p class=\"result-game-item-desc\">";
-  std::string tail = testing::SearchReply(site_.Base() + TestBook::BookPath(),
+  std::string tail = test::SearchReply(site_.Base() + TestBook::BookPath(),
                                           std::vector<Text>(500, G("书")));
   reply.insert(reply.rfind(block) + block.size(), huge);
   reply += tail;

@@ -1,0 +1,214 @@
+#include "qt/qt_window_ops.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <type_traits>
+#include <utility>
+
+#include "qt/control.h"
+#include "qt/event_pump.h"
+#include "qt/main_window.h"
+#include "text/codepage.h"
+
+namespace vellumara {
+
+namespace {
+
+// OnWindowThread: runs f on the window's thread and hands back its result. From
+// any other thread the caller waits until the window's thread has run it, so
+// one thread's calls take effect in the order made. Without an application
+// nothing runs and the result is empty.
+//
+// The call is posted to the application object, which lives as long as the
+// event loop; if the application goes away first, the pending call is dropped
+// and the caller is released with an empty result.
+template <typename F>
+std::invoke_result_t<F&> OnWindowThread(F f) {
+  using Result = std::invoke_result_t<F&>;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return Result();
+  if (QThread::currentThread() == app->thread()) return f();
+  if constexpr (std::is_void_v<Result>) {
+    QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
+  } else {
+    Result result{};
+    QMetaObject::invokeMethod(
+        app, [&result, &f] { result = f(); }, Qt::BlockingQueuedConnection);
+    return result;
+  }
+}
+
+// WidgetOf: the control's widget when the control is of the given kind and its
+// window is still there; null otherwise. Window's thread only.
+template <typename W>
+W* WidgetOf(Control* control, QtControl::Kind kind) {
+  QtControl* qt = QtControl::Of(control);
+  if (qt == nullptr || qt->kind() != kind) return nullptr;
+  return static_cast<W*>(qt->widget());
+}
+
+QTreeWidgetItem* ListRow(QTreeWidget* list, int row) {
+  if (list == nullptr || row < 0 || row >= list->topLevelItemCount()) return nullptr;
+  return list->topLevelItem(row);
+}
+
+Text BytesOf(const QByteArray& bytes) { return Text(bytes.constData(), bytes.size()); }
+
+void SetPart(StatusBar* bar, int part, const Text& text) {
+  if (bar != nullptr) bar->SetPartText(part, text);
+}
+
+// The window operations of the Qt window.
+class QtWindowOps final : public WindowOps {
+ public:
+  void SetStatus(const Text& text) override {
+    OnWindowThread([&] {
+      if (MainWindow* window = RegisteredMainWindow()) SetPart(window->状态条1, 1, text);
+    });
+  }
+
+  void StatusSetText(Control* bar, int part, const Text& text) override {
+    OnWindowThread([&] { SetPart(WidgetOf<StatusBar>(bar, QtControl::Kind::kStatusBar), part, text); });
+  }
+
+  Text StatusPartText(Control* bar, int part) override {
+    return OnWindowThread([&]() -> Text {
+      auto* widget = WidgetOf<StatusBar>(bar, QtControl::Kind::kStatusBar);
+      return widget != nullptr ? widget->PartText(part) : Text();
+    });
+  }
+
+  void SetControlDisabled(Control* control, bool disabled) override {
+    OnWindowThread([&] {
+      if (control == nullptr) return;
+      if (QWidget* widget = QtControl::Of(control)->widget()) widget->setEnabled(!disabled);
+    });
+  }
+
+  bool ControlDisabled(Control* control) override {
+    return OnWindowThread([&] {
+      if (control == nullptr) return false;
+      const QWidget* widget = QtControl::Of(control)->widget();
+      return widget != nullptr && !widget->isEnabled();
+    });
+  }
+
+  void ListClear(Control* list) override {
+    OnWindowThread([&] {
+      if (auto* widget = WidgetOf<QTreeWidget>(list, QtControl::Kind::kList)) widget->clear();
+    });
+  }
+
+  int ListAppendRow(Control* list) override {
+    return OnWindowThread([&] {
+      auto* widget = WidgetOf<QTreeWidget>(list, QtControl::Kind::kList);
+      if (widget == nullptr) return -1;
+      auto* item = new QTreeWidgetItem();
+      item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
+      widget->addTopLevelItem(item);
+      return widget->indexOfTopLevelItem(item);
+    });
+  }
+
+  void ListSetCell(Control* list, int row, int column, const Text& text) override {
+    OnWindowThread([&] {
+      auto* widget = WidgetOf<QTreeWidget>(list, QtControl::Kind::kList);
+      QTreeWidgetItem* item = ListRow(widget, row);
+      if (item == nullptr || column < 0 || column >= widget->columnCount()) return;
+      item->setData(column, kCellBytesRole,
+                    QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+      item->setText(column, DisplayText(text));
+    });
+  }
+
+  int ListSelectedRow(Control* list) override {
+    return OnWindowThread([&] {
+      auto* widget = WidgetOf<QTreeWidget>(list, QtControl::Kind::kList);
+      if (widget == nullptr) return -1;
+      const QList<QTreeWidgetItem*> selected = widget->selectedItems();
+      return selected.isEmpty() ? -1 : widget->indexOfTopLevelItem(selected.first());
+    });
+  }
+
+  Text ListCellText(Control* list, int row, int column) override {
+    return OnWindowThread([&]() -> Text {
+      auto* widget = WidgetOf<QTreeWidget>(list, QtControl::Kind::kList);
+      QTreeWidgetItem* item = ListRow(widget, row);
+      if (item == nullptr || column < 0 || column >= widget->columnCount()) return Text();
+      return BytesOf(item->data(column, kCellBytesRole).toByteArray());
+    });
+  }
+
+  Text EditGetText(Control* box) override {
+    return OnWindowThread([&]() -> Text {
+      if (auto* buffer = WidgetOf<BookBuffer>(box, QtControl::Kind::kBookBuffer)) {
+        return buffer->bytes();
+      }
+      if (auto* edit = WidgetOf<QLineEdit>(box, QtControl::Kind::kNameBox)) {
+        return Utf8ToGbk(edit->text().toStdString());
+      }
+      return Text();
+    });
+  }
+
+  void EditAppendText(Control* box, const Text& text) override {
+    if (text.empty()) return;
+    OnWindowThread([&] {
+      if (auto* buffer = WidgetOf<BookBuffer>(box, QtControl::Kind::kBookBuffer)) {
+        buffer->Append(text);
+        return;
+      }
+      if (auto* edit = WidgetOf<QLineEdit>(box, QtControl::Kind::kNameBox)) {
+        // setText keeps no undo step; the caret ends up after the new text.
+        edit->setText(edit->text() + QString::fromUtf8(GbkToUtf8(text)));
+        edit->setCursorPosition(static_cast<int>(edit->text().size()));
+      }
+    });
+  }
+
+  void EditClear(Control* box) override {
+    OnWindowThread([&] {
+      if (auto* buffer = WidgetOf<BookBuffer>(box, QtControl::Kind::kBookBuffer)) buffer->Clear();
+      if (auto* edit = WidgetOf<QLineEdit>(box, QtControl::Kind::kNameBox)) edit->clear();
+    });
+  }
+
+  void ProgressShow(int done, int total) override {
+    // Nothing waits on the progress bar, so another thread only posts the value;
+    // it still takes effect in order with that thread's other calls, which go
+    // through the same queue.
+    auto show = [done, total] {
+      if (MainWindow* window = RegisteredMainWindow()) window->状态条1->ShowProgress(done, total);
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return;
+    if (QThread::currentThread() == app->thread()) {
+      show();
+    } else {
+      QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+    }
+  }
+
+  void OnClicked(Control* button, std::function<void()> handler) override {
+    if (!handler) return;
+    OnWindowThread([&] {
+      auto* widget = WidgetOf<QPushButton>(button, QtControl::Kind::kButton);
+      if (widget == nullptr) return;
+      QObject::connect(widget, &QPushButton::clicked, widget,
+                       [run = std::move(handler)] { run(); });
+    });
+  }
+};
+
+}  // namespace
+
+void InstallQtWindowOps() {
+  // Never destroyed: a worker may still be calling in while the process ends.
+  static QtWindowOps* const ops = new QtWindowOps;
+  InstallWindowOps(ops);
+  InstallWindowEventPump();
+}
+
+}  // namespace vellumara
