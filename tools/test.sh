@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: first the normal build,
 # then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Each build states every option it needs, so whatever an earlier run left in
+# the cache (run.sh builds without tests) cannot change what is tested.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 jobs=$(nproc)
-bash tools/build.sh build
-(cd build && ctest --output-on-failure -j "$jobs")
-bash tools/build.sh build-sanitize -DVELLUMARA_SANITIZE=ON
-cd build-sanitize && ctest --output-on-failure -j "$jobs"
+options=(-DVELLUMARA_TESTS=ON -DVELLUMARA_BENCH=OFF -DVELLUMARA_WERROR=ON)
+bash tools/build.sh build "${options[@]}" -DVELLUMARA_SANITIZE=OFF
+(cd build && ctest --output-on-failure --no-tests=error -j "$jobs")
+bash tools/build.sh build-sanitize "${options[@]}" -DVELLUMARA_SANITIZE=ON
+cd build-sanitize && ctest --output-on-failure --no-tests=error -j "$jobs"
