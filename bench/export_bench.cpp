@@ -35,7 +35,7 @@
 
 #include "http/request.h"
 #include "scrape/commands.h"
-#include "qt/event_pump.h"
+#include "qt/qt_window_ops.h"
 #include "qt/main_window.h"
 #include "text/codepage.h"
 
@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   QApplication app(qtArgc, qtArgv);
-  InstallWindowEventPump();
+  InstallQtWindowOps();
 
   MainWindow window;
   window.show();

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "qt/main_window.h"
+#include "qt/qt_window_ops.h"
 #include "window/window_ops.h"
 
 namespace {
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   using namespace vellumara;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  InstallQtWindowOps();
   auto* window = new MainWindow;
   window->show();
   const MainControls c = window->controls();

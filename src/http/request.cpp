@@ -109,6 +109,20 @@ std::optional<TransportRequest> BuildRequest(const Text& address, HttpMethod met
   return request;
 }
 
+// HandBackHeaders: the response headers with "Set-Cookie" respelt, the cookies
+// they set and, for a caller with cookies of its own, those merged in.
+void HandBackHeaders(const Text& headers, Text* cookies, Text* responseCookies,
+                     Text* responseHeaders) {
+  const Text receivedHeaders = internal::RespellSetCookie(headers);
+  if (responseHeaders != nullptr) *responseHeaders = receivedHeaders;
+  Text received = internal::ResponseCookies(receivedHeaders);
+  if (cookies != nullptr) {
+    Text merged = MergeCookies(*cookies, received);
+    received = std::move(merged);
+  }
+  if (responseCookies != nullptr) *responseCookies = received;
+}
+
 }  // namespace
 
 void HttpGlobalInit() {
@@ -131,15 +145,13 @@ Bytes HttpRequest(const Text& address, std::optional<int> method,
   const Text& callerHeaders = requestHeaders != nullptr ? *requestHeaders : none;
   const Text block =
       internal::RequestHeaderBlock(address, callerHeaders, cookies != nullptr ? *cookies : none);
+  // POST and HEAD send postBytes, or postText when postBytes is empty.
+  const bool bodyFromText = verb != HttpMethod::kGet && (postBytes == nullptr || postBytes->empty());
   Bytes body;
-  bool bodyFromText = false;
-  if (verb != HttpMethod::kGet) {
-    if (postBytes != nullptr && !postBytes->empty()) {
-      body = *postBytes;
-    } else {
-      body = TextToBytes(postText.value_or(Text{}));
-      bodyFromText = true;
-    }
+  if (bodyFromText) {
+    body = TextToBytes(postText.value_or(Text{}));
+  } else if (verb != HttpMethod::kGet) {
+    body = *postBytes;
   }
 
   TransportReply reply;
@@ -164,15 +176,8 @@ Bytes HttpRequest(const Text& address, std::optional<int> method,
   CompleteOutcome(reply);
 
   if (requestHeaders != nullptr) *requestHeaders = block;
-  if (bodyFromText && postBytes != nullptr) *postBytes = body;
-  const Text receivedHeaders = internal::RespellSetCookie(reply.headers);
-  if (responseHeaders != nullptr) *responseHeaders = receivedHeaders;
-  Text received = internal::ResponseCookies(receivedHeaders);
-  if (cookies != nullptr) {
-    Text merged = MergeCookies(*cookies, received);
-    received = std::move(merged);
-  }
-  if (responseCookies != nullptr) *responseCookies = received;
+  if (bodyFromText && postBytes != nullptr) *postBytes = std::move(body);
+  HandBackHeaders(reply.headers, cookies, responseCookies, responseHeaders);
   result = reply.outcome;
   return std::move(reply.body);
 }

@@ -6,7 +6,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QHelpEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QToolTip>
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
@@ -98,6 +101,70 @@ BookBuffer::BookBuffer(QWidget* parent) : QPlainTextEdit(parent) {
   setUndoRedoEnabled(false);
 }
 
+StatusText::StatusText(QWidget* parent) : QWidget(parent) {
+  // A long text is cut at the part's edge instead of widening the part.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  repaintTimer_ = new QTimer(this);
+  repaintTimer_->setSingleShot(true);
+  repaintTimer_->setInterval(kRepaintInterval);
+  connect(repaintTimer_, &QTimer::timeout, this, [this] {
+    if (!repaintPending_) return;
+    repaintPending_ = false;
+    update();
+    repaintTimer_->start();
+  });
+}
+
+void StatusText::SetText(std::string_view bytes) {
+  bytes_.assign(bytes);
+  shownStale_ = true;
+  // During an export a new text comes for every chapter: show the first at
+  // once, then at most one per interval, ending on the latest.
+  if (repaintTimer_->isActive()) {
+    repaintPending_ = true;
+    return;
+  }
+  update();
+  repaintTimer_->start();
+}
+
+QString StatusText::text() const {
+  if (shownStale_) {
+    shown_ = DisplayText(bytes_);
+    shownStale_ = false;
+  }
+  return shown_;
+}
+
+QRect StatusText::TextRect() const { return rect().adjusted(1, 0, -1, 0); }
+
+bool StatusText::Elided() const {
+  return fontMetrics().horizontalAdvance(text()) > TextRect().width();
+}
+
+void StatusText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::WindowText));
+  const QRect area = TextRect();
+  painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+}
+
+bool StatusText::event(QEvent* event) {
+  // The whole text, for a part that shows only its beginning.
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (Elided()) {
+      QToolTip::showText(help->globalPos(), text(), this);
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
 StatusBar::StatusBar(QWidget* parent, const std::vector<int>& widths) : QWidget(parent) {
   for (int width : widths) {
     Part part;
@@ -106,10 +173,7 @@ StatusBar::StatusBar(QWidget* parent, const std::vector<int>& widths) : QWidget(
     auto* layout = new QHBoxLayout(part.frame);
     layout->setContentsMargins(3, 1, 1, 1);
     layout->setSpacing(2);
-    part.label = new QLabel(part.frame);
-    part.label->setTextFormat(Qt::PlainText);
-    // A long text is cut at the part's edge instead of widening the part.
-    part.label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    part.label = new StatusText(part.frame);
     layout->addWidget(part.label, 1);
     parts_.push_back(part);
   }
@@ -131,7 +195,7 @@ StatusBar::StatusBar(QWidget* parent, const std::vector<int>& widths) : QWidget(
 void StatusBar::SetPartText(int part, std::string_view text) {
   if (part < 0 || part >= PartCount()) return;
   parts_[part].bytes.assign(text);
-  parts_[part].label->setText(DisplayText(text));
+  parts_[part].label->SetText(text);
   if (textObserver_) textObserver_(part, parts_[part].bytes);
 }
 
@@ -164,7 +228,7 @@ void StatusBar::ApplyProgress() {
   progress_->show();
 }
 
-QLabel* StatusBar::PartLabel(int part) const {
+StatusText* StatusBar::PartLabel(int part) const {
   if (part < 0 || part >= PartCount()) return nullptr;
   return parts_[part].label;
 }
@@ -215,6 +279,21 @@ MainWindow::MainWindow() {
 MainWindow::~MainWindow() { DetachControls(); }
 
 void MainWindow::BuildControls() {
+  BuildOperationBox();
+  BuildResultBox();
+  状态条1 = new StatusBar(this, {50, -1});
+  状态条1->setObjectName(QStringLiteral("状态条1"));
+  状态条1->SetPartText(0, kHint);
+
+  controls_.编辑框1 = QtControl::New(QtControl::Kind::kNameBox, 编辑框1);
+  controls_.按钮1 = QtControl::New(QtControl::Kind::kButton, 按钮1);
+  controls_.按钮2 = QtControl::New(QtControl::Kind::kButton, 按钮2);
+  controls_.超级列表框1 = QtControl::New(QtControl::Kind::kList, 超级列表框1);
+  controls_.编辑框2 = QtControl::New(QtControl::Kind::kBookBuffer, 编辑框2);
+  controls_.状态条1 = QtControl::New(QtControl::Kind::kStatusBar, 状态条1);
+}
+
+void MainWindow::BuildOperationBox() {
   分组框1 = new QGroupBox(DisplayText(kOperationBox), this);
   分组框1->setObjectName(QStringLiteral("分组框1"));
   分组框1->setGeometry(8, 8, 472, 48);
@@ -244,12 +323,25 @@ void MainWindow::BuildControls() {
     button->setDefault(false);
     button->setFocusPolicy(Qt::StrongFocus);
   }
+}
 
+void MainWindow::BuildResultBox() {
   分组框2 = new QGroupBox(DisplayText(kResultBox), this);
   分组框2->setObjectName(QStringLiteral("分组框2"));
   分组框2->setGeometry(8, 64, 472, 224);
   分组框2->setAlignment(Qt::AlignLeft);
 
+  BuildResultList();
+
+  编辑框2 = new BookBuffer(分组框2);
+  编辑框2->setObjectName(QStringLiteral("编辑框2"));
+  编辑框2->setGeometry(368, 128, 80, 72);
+  编辑框2->setFocusPolicy(Qt::StrongFocus);
+  编辑框2->lower();
+  编辑框2->hide();
+}
+
+void MainWindow::BuildResultList() {
   超级列表框1 = new QTreeWidget(分组框2);
   超级列表框1->setObjectName(QStringLiteral("超级列表框1"));
   超级列表框1->setGeometry(8, 16, 456, 208);
@@ -285,24 +377,6 @@ void MainWindow::BuildControls() {
     listPalette.setColor(QPalette::Inactive, role, listPalette.color(QPalette::Active, role));
   }
   超级列表框1->setPalette(listPalette);
-
-  编辑框2 = new BookBuffer(分组框2);
-  编辑框2->setObjectName(QStringLiteral("编辑框2"));
-  编辑框2->setGeometry(368, 128, 80, 72);
-  编辑框2->setFocusPolicy(Qt::StrongFocus);
-  编辑框2->lower();
-  编辑框2->hide();
-
-  状态条1 = new StatusBar(this, {50, -1});
-  状态条1->setObjectName(QStringLiteral("状态条1"));
-  状态条1->SetPartText(0, kHint);
-
-  controls_.编辑框1 = QtControl::New(QtControl::Kind::kNameBox, 编辑框1);
-  controls_.按钮1 = QtControl::New(QtControl::Kind::kButton, 按钮1);
-  controls_.按钮2 = QtControl::New(QtControl::Kind::kButton, 按钮2);
-  controls_.超级列表框1 = QtControl::New(QtControl::Kind::kList, 超级列表框1);
-  controls_.编辑框2 = QtControl::New(QtControl::Kind::kBookBuffer, 编辑框2);
-  controls_.状态条1 = QtControl::New(QtControl::Kind::kStatusBar, 状态条1);
 }
 
 bool MainWindow::event(QEvent* event) {

@@ -61,6 +61,37 @@ class BookBuffer : public QPlainTextEdit {
   Text bytes_;
 };
 
+// One status bar part's text. Taking a new text costs only keeping its bytes:
+// the part repaints at most once per interval, always with the latest text,
+// and never asks the bar for a new layout. A text too long for the part is
+// cut with "…"; its tooltip then shows the whole of it.
+class StatusText : public QWidget {
+ public:
+  explicit StatusText(QWidget* parent);
+
+  // SetText: the text to show, as code page 936 bytes.
+  void SetText(std::string_view bytes);
+  // text: what the part shows, or will show at its next repaint.
+  [[nodiscard]] QString text() const;
+  // Elided: whether the part is too narrow for the whole text.
+  [[nodiscard]] bool Elided() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  // How often the part may repaint with a new text.
+  static constexpr int kRepaintInterval = 40;  // milliseconds
+  [[nodiscard]] QRect TextRect() const;
+
+  Text bytes_;
+  mutable QString shown_;
+  mutable bool shownStale_ = false;
+  QTimer* repaintTimer_ = nullptr;
+  bool repaintPending_ = false;
+};
+
 // A status bar of parts side by side, each with its own text, and a progress
 // bar at the right end of the last part, hidden until it is needed.
 class StatusBar : public QWidget {
@@ -79,8 +110,8 @@ class StatusBar : public QWidget {
   // A burst of values is shown at most one per 50 ms, ending on the latest.
   void ShowProgress(int done, int total);
 
-  // PartLabel: the label that shows the part's text; null out of range.
-  [[nodiscard]] QLabel* PartLabel(int part) const;
+  // PartLabel: what shows the part's text; null out of range.
+  [[nodiscard]] StatusText* PartLabel(int part) const;
   // PartFrame: the sunken frame that is the part itself; null out of range.
   [[nodiscard]] QWidget* PartFrame(int part) const;
   [[nodiscard]] QProgressBar* progressBar() const { return progress_; }
@@ -97,7 +128,7 @@ class StatusBar : public QWidget {
   struct Part {
     int width = -1;
     QWidget* frame = nullptr;
-    QLabel* label = nullptr;
+    StatusText* label = nullptr;
     Text bytes;
   };
   void ApplyProgress();
@@ -146,6 +177,9 @@ class MainWindow : public QWidget {
 
  private:
   void BuildControls();
+  void BuildOperationBox();  // 分组框1 with the name box and both buttons
+  void BuildResultBox();     // 分组框2 with the list and the hidden book buffer
+  void BuildResultList();
   // FitFrame: makes the outer size 491 x 340 and centres the window whenever
   // the window system reports a frame different from the one last fitted; the
   // frame is only known after the window is shown, and may arrive late.
