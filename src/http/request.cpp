@@ -146,7 +146,8 @@ Bytes HttpRequest(const Text& address, std::optional<int> method,
   const Text block =
       internal::RequestHeaderBlock(address, callerHeaders, cookies != nullptr ? *cookies : none);
   // POST and HEAD send postBytes, or postText when postBytes is empty.
-  const bool bodyFromText = verb != HttpMethod::kGet && (postBytes == nullptr || postBytes->empty());
+  const bool bodyFromText =
+      verb != HttpMethod::kGet && (postBytes == nullptr || postBytes->empty());
   Bytes body;
   if (bodyFromText) {
     body = TextToBytes(postText.value_or(Text{}));

@@ -70,7 +70,8 @@ class QtWindowOps final : public WindowOps {
   }
 
   void StatusSetText(Control* bar, int part, const Text& text) override {
-    OnWindowThread([&] { SetPart(WidgetOf<StatusBar>(bar, QtControl::Kind::kStatusBar), part, text); });
+    OnWindowThread(
+        [&] { SetPart(WidgetOf<StatusBar>(bar, QtControl::Kind::kStatusBar), part, text); });
   }
 
   Text StatusPartText(Control* bar, int part) override {

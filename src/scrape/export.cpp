@@ -50,7 +50,8 @@ bool SitePath(std::string_view path) { return path.starts_with('/') && !path.sta
 std::chrono::milliseconds RetryPause(int attempt, const HttpOutcome& outcome,
                                      const SiteSettings& settings) {
   int pauseMs = settings.firstRetryPauseMs << std::min(attempt - 1, 10);
-  if (outcome.retryAfterSeconds >= 0 && outcome.retryAfterSeconds <= settings.maxRetryAfterSeconds) {
+  if (outcome.retryAfterSeconds >= 0 &&
+      outcome.retryAfterSeconds <= settings.maxRetryAfterSeconds) {
     pauseMs = std::max(pauseMs, outcome.retryAfterSeconds * 1000);
   }
   return std::chrono::milliseconds(pauseMs);
@@ -129,8 +130,8 @@ std::optional<Text> ChapterText(const Text& path, const SiteSettings& settings) 
   from += TextLength(p.chapterStart);
   const int end = FindText(chapter.text, p.chapterEnd, from);
   if (end == -1) return std::nullopt;
-  return ReplacePairs(TextMid(chapter.text, from, end - from), {}, {}, {}, "&nbsp;", " ",
-                      "<br />", "\r\n", "\r\n\r\n", "\r\n");
+  return ReplacePairs(TextMid(chapter.text, from, end - from), {}, {}, {}, "&nbsp;", " ", "<br />",
+                      "\r\n", "\r\n\r\n", "\r\n");
 }
 
 // CollectChapters: every chapter's header and text, or the placeholder, into

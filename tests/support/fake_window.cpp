@@ -133,9 +133,7 @@ std::vector<FakeWindow::Progress> FakeWindow::ProgressShown() const {
   return progress_;
 }
 
-bool FakeWindow::Idle() const {
-  return !Disabled(controls_.按钮1) && !Disabled(controls_.按钮2);
-}
+bool FakeWindow::Idle() const { return !Disabled(controls_.按钮1) && !Disabled(controls_.按钮2); }
 
 // The window operations.
 

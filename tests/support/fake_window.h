@@ -69,7 +69,7 @@ class FakeWindow final : public WindowOps {
   [[nodiscard]] std::vector<Text> Statuses() const;  // every text given to part 1, in order
   [[nodiscard]] int Rows() const;
   [[nodiscard]] Text Cell(int row, int column) const;
-  [[nodiscard]] Text Buffer() const;                 // the hidden book buffer
+  [[nodiscard]] Text Buffer() const;  // the hidden book buffer
   [[nodiscard]] bool Disabled(Control* control) const;
   [[nodiscard]] std::vector<Progress> ProgressShown() const;
   // Idle: both buttons are enabled.

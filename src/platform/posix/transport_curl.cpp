@@ -31,8 +31,8 @@ struct Received {
   // the close of the final response's headers instead.
   bool endAfterHeaders = false;
   bool followRedirects = true;
-  int status = 0;             // of the response being read
-  bool hasLocation = false;   // ...and whether it named a new location
+  int status = 0;            // of the response being read
+  bool hasLocation = false;  // ...and whether it named a new location
   bool endedAfterHeaders = false;
 };
 
