@@ -39,8 +39,8 @@ void RunExportWorker(const std::shared_ptr<CommandState>& state) {
   if (row < 0) {
     SetStatus(ScrapePhrases().selectFirst);
   } else {
-    ExportBook(ListCellText(c.超级列表框1, row, 0), ListCellText(c.超级列表框1, row, 1),
-               c.编辑框2, state->settings);
+    ExportBook(ListCellText(c.超级列表框1, row, 0), ListCellText(c.超级列表框1, row, 1), c.编辑框2,
+               state->settings);
   }
   state->exporting = false;
   if (!state->searching) SetControlDisabled(c.按钮1, false);

@@ -1,12 +1,13 @@
 #include "scrape/export.h"
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
-#include <thread>
+#include <vector>
 
 #include "http/request.h"
+#include "scrape/chapter_feed.h"
 #include "scrape/file_name.h"
+#include "scrape/pages.h"
 #include "scrape/phrases.h"
 #include "text/events.h"
 #include "text/files.h"
@@ -15,66 +16,10 @@
 namespace vellumara {
 namespace {
 
-struct Page {
-  Text text;
-  bool ok = false;
-};
-
-// RepairBrokenCharacters: text with every lead byte that is followed by a byte
-// below 0x40, or by nothing, replaced by '?'. No second byte lies below 0x40,
-// and most markers begin with such bytes ('<', '\'', '"'): a stray lead byte
-// would otherwise pair with a marker's first byte and hide it from every
-// search. Anything that could be a character stays as it is.
-Text RepairBrokenCharacters(Text text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) continue;
-    auto second = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-    if (second >= 0x40) {
-      ++i;
-    } else {
-      text[i] = '?';
-    }
-  }
-  return text;
-}
-
 // SitePath: whether path, cut from a page, names a page of the site itself: it
 // is put right after the site's address, so anything but "/..." could carry
 // the request to another host ("@other/", ".other.example/", "//other/").
 bool SitePath(std::string_view path) { return path.starts_with('/') && !path.starts_with("//"); }
-
-// RetryPause: how long to wait before try number attempt + 1: a pause that
-// doubles with each try, or the server's Retry-After when that is longer and
-// still short enough to wait for.
-std::chrono::milliseconds RetryPause(int attempt, const HttpOutcome& outcome,
-                                     const SiteSettings& settings) {
-  int pauseMs = settings.firstRetryPauseMs << std::min(attempt - 1, 10);
-  if (outcome.retryAfterSeconds >= 0 &&
-      outcome.retryAfterSeconds <= settings.maxRetryAfterSeconds) {
-    pauseMs = std::max(pauseMs, outcome.retryAfterSeconds * 1000);
-  }
-  return std::chrono::milliseconds(pauseMs);
-}
-
-// FetchPage: the page at address as text. A transient failure (no connection,
-// time-out, 408, 429, 5xx) is tried again after a pause.
-Page FetchPage(const Text& address, const SiteSettings& settings) {
-  for (int attempt = 1;; ++attempt) {
-    HttpReply reply = HttpGet(address, settings.limits);
-    const HttpOutcome& outcome = reply.outcome;
-    if (outcome.kind == HttpErrorKind::kNone && outcome.status >= 200 && outcome.status < 300) {
-      return {RepairBrokenCharacters(BytesToText(reply.body)), true};
-    }
-    if (!outcome.transient || attempt >= settings.pageTries) return {};
-    const std::chrono::milliseconds pause = RetryPause(attempt, outcome, settings);
-    if (settings.pause) {
-      settings.pause(pause);
-    } else {
-      std::this_thread::sleep_for(pause);
-    }
-  }
-}
 
 Text OutputDirectory(const SiteSettings& settings) {
   return settings.outputDirectory.empty() ? RunDirectory() : settings.outputDirectory;
@@ -117,51 +62,57 @@ std::optional<TextList> CatalogueEntries(const Text& address, const Text& name,
   return entries;
 }
 
-// ChapterText: the cleaned text of the chapter at path; nullopt when the page
-// cannot be had or lacks the chapter text.
-std::optional<Text> ChapterText(const Text& path, const SiteSettings& settings) {
-  if (!SitePath(path)) return std::nullopt;
+// ChapterText: the cleaned chapter text of page; nullopt when the page could
+// not be had or lacks the chapter text.
+std::optional<Text> ChapterText(const Page& page) {
+  if (!page.ok) return std::nullopt;
   const Phrases& p = ScrapePhrases();
-  Page chapter = FetchPage(ConcatText(settings.siteBase, path), settings);
-  if (!chapter.ok) return std::nullopt;
   // Cut the chapter text out of the page, between both markers.
-  int from = FindText(chapter.text, p.chapterStart);
+  int from = FindText(page.text, p.chapterStart);
   if (from == -1) return std::nullopt;
   from += TextLength(p.chapterStart);
-  const int end = FindText(chapter.text, p.chapterEnd, from);
+  const int end = FindText(page.text, p.chapterEnd, from);
   if (end == -1) return std::nullopt;
-  return ReplacePairs(TextMid(chapter.text, from, end - from), {}, {}, {}, "&nbsp;", " ", "<br />",
+  return ReplacePairs(TextMid(page.text, from, end - from), {}, {}, {}, "&nbsp;", " ", "<br />",
                       "\r\n", "\r\n\r\n", "\r\n");
 }
 
+// ChapterAddresses: each entry's page on the site; nullopt for a path that
+// would leave the site.
+std::vector<std::optional<Text>> ChapterAddresses(const TextList& entries,
+                                                  const SiteSettings& settings) {
+  std::vector<std::optional<Text>> addresses;
+  for (int i = 1; i <= TextListCount(entries); ++i) {
+    const Text path = TextBetween(TextListItem(entries, i), "'", "'>");
+    if (SitePath(path)) {
+      addresses.emplace_back(ConcatText(settings.siteBase, path));
+    } else {
+      addresses.emplace_back(std::nullopt);
+    }
+  }
+  return addresses;
+}
+
 // CollectChapters: every chapter's header and text, or the placeholder, into
-// buffer, in catalogue order; counts the lost ones in report.
+// buffer, in catalogue order; counts the lost ones in report. The pages are
+// fetched on a thread of their own, so the window's work for one chapter
+// overlaps the fetching of the next.
 void CollectChapters(const TextList& entries, Control* buffer, const SiteSettings& settings,
                      ExportReport& report) {
   const int count = TextListCount(entries);
+  ChapterFeed feed(ChapterAddresses(entries, settings), settings, ChapterText);
   ProgressShow(0, count);
-  // A site that stops answering would otherwise cost every remaining chapter
-  // its tries and time-outs: hours for a long book.
-  int failuresInARow = 0;
   for (int i = 1; i <= count; ++i) {
     PumpEvents();
-    const Text& entry = TextListItem(entries, i);
-    Text chapterPath = TextBetween(entry, "'", "'>");
-    Text title = TextBetween(entry, "'>", "'");
+    const Text title = TextBetween(TextListItem(entries, i), "'>", "'");
     SetStatus(WorkingStatus(title));
-
-    const bool siteGone = failuresInARow >= settings.maxFailuresInARow;
-    std::optional<Text> text = siteGone ? std::nullopt : ChapterText(chapterPath, settings);
-    if (text) {
-      failuresInARow = 0;
-    } else {
-      ++report.failedChapters;
-      ++failuresInARow;
-    }
+    ChapterEvent event = feed.Next();
+    while (event.retry) event = feed.Next();
+    if (!event.text) ++report.failedChapters;
     // The header and the text go into the buffer in one call: each call waits
     // for the window's thread, and the hidden buffer shows nothing in between.
     EditAppendText(buffer, ConcatText("\r\n\r\n", title, "\r\n\r\n",
-                                      text ? *text : ScrapePhrases().chapterFailed));
+                                      event.text ? *event.text : ScrapePhrases().chapterFailed));
     ProgressShow(i, count);
   }
 }

@@ -1,0 +1,66 @@
+#include "scrape/pages.h"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+#include "http/request.h"
+
+namespace vellumara {
+
+namespace {
+
+// RepairBrokenCharacters: text with every lead byte that is followed by a byte
+// below 0x40, or by nothing, replaced by '?'. No second byte lies below 0x40,
+// and most markers begin with such bytes ('<', '\'', '"'): a stray lead byte
+// would otherwise pair with a marker's first byte and hide it from every
+// search. Anything that could be a character stays as it is.
+Text RepairBrokenCharacters(Text text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) continue;
+    auto second = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (second >= 0x40) {
+      ++i;
+    } else {
+      text[i] = '?';
+    }
+  }
+  return text;
+}
+
+// RetryPause: how long to wait before try number attempt + 1: a pause that
+// doubles with each try, or the server's Retry-After when that is longer and
+// still short enough to wait for.
+std::chrono::milliseconds RetryPause(int attempt, const HttpOutcome& outcome,
+                                     const SiteSettings& settings) {
+  int pauseMs = settings.firstRetryPauseMs << std::min(attempt - 1, 10);
+  if (outcome.retryAfterSeconds >= 0 &&
+      outcome.retryAfterSeconds <= settings.maxRetryAfterSeconds) {
+    pauseMs = std::max(pauseMs, outcome.retryAfterSeconds * 1000);
+  }
+  return std::chrono::milliseconds(pauseMs);
+}
+
+}  // namespace
+
+Page FetchPage(const Text& address, const SiteSettings& settings,
+               const std::function<void(int, std::chrono::milliseconds)>& onRetry) {
+  for (int attempt = 1;; ++attempt) {
+    HttpReply reply = HttpGet(address, settings.limits);
+    const HttpOutcome& outcome = reply.outcome;
+    if (outcome.kind == HttpErrorKind::kNone && outcome.status >= 200 && outcome.status < 300) {
+      return {RepairBrokenCharacters(BytesToText(reply.body)), true};
+    }
+    if (!outcome.transient || attempt >= settings.pageTries) return {};
+    const std::chrono::milliseconds pause = RetryPause(attempt, outcome, settings);
+    if (onRetry) onRetry(attempt, pause);
+    if (settings.pause) {
+      settings.pause(pause);
+    } else {
+      std::this_thread::sleep_for(pause);
+    }
+  }
+}
+
+}  // namespace vellumara
