@@ -1,0 +1,176 @@
+// The two commands through the window without a window system, against the
+// fixture site on 127.0.0.1: what the user is told, in order, what the list
+// and the file hold, and how retries and lost chapters play out.
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scrape/commands.h"
+#include "scrape/export.h"
+#include "scrape/search.h"
+#include "support/bytes.h"
+#include "support/fake_window.h"
+#include "support/fixture_site.h"
+#include "support/scratch_dir.h"
+
+namespace vellumara {
+namespace {
+
+using test::FakeWindow;
+using test::Gbk;
+using test::ReadWholeFile;
+using test::SameBytes;
+
+// The book the fixture site serves at /book/1.html, as the file must hold it.
+Text ExpectedBookOne() {
+  return Gbk(
+      "测试之书\r\n\r\n"
+      "\r\n\r\n第一章 启程\r\n\r\n"
+      "    天亮了。\r\n他走出门，  看见远山。\r\n“走吧。”"
+      "\r\n\r\n第二章 风雨\r\n\r\n"
+      "风雨交加。\r\n\r\n雨停了。\r\n夜深了。"
+      "\r\n\r\n第三章 它\r\n\r\n"
+      "最后一章。");
+}
+
+class CommandRoutinesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings_.searchEndpoint = site_.Base() + "/cse/search?q=";
+    settings_.siteBase = site_.Base();
+    settings_.outputDirectory = dir_.Out().string();
+    settings_.limits.connectTimeoutSeconds = 5;
+    settings_.limits.lowSpeedSeconds = 5;
+    // Retries wait for nothing here; the pauses asked for are kept.
+    settings_.pause = [this](std::chrono::milliseconds pause) {
+      std::lock_guard lock(mutex_);
+      pauses_.push_back(pause);
+    };
+  }
+
+  // Book: the address of the fixture book n and its name as the list holds it.
+  Text BookAddress(int n) const { return site_.Base() + "/book/" + std::to_string(n) + ".html"; }
+  int Hits(const std::string& target) {
+    const std::vector<std::string> targets = site_.Targets();
+    return static_cast<int>(std::count(targets.begin(), targets.end(), target));
+  }
+  std::vector<std::chrono::milliseconds> Pauses() {
+    std::lock_guard lock(mutex_);
+    return pauses_;
+  }
+
+  test::FixtureSite site_;
+  test::ScratchDir dir_;
+  SiteSettings settings_;
+  FakeWindow window_;
+  std::mutex mutex_;
+  std::vector<std::chrono::milliseconds> pauses_;
+};
+
+TEST_F(CommandRoutinesTest, SearchFillsTheListAndSaysItIsDone) {
+  const MainControls c = window_.controls();
+  const Text status = SearchNovels(Gbk("测试"), c.超级列表框1, settings_);
+  EXPECT_EQ(status, Gbk("搜索完成!"));
+  EXPECT_EQ(window_.Statuses(), std::vector<Text>{Gbk("正在搜索中.")});
+  ASSERT_EQ(window_.Rows(), 4);
+  EXPECT_EQ(window_.Cell(0, 0), BookAddress(1));
+  EXPECT_EQ(window_.Cell(0, 1), Gbk("测试之书"));
+  EXPECT_EQ(window_.Cell(1, 2), Gbk("暂无简介"));
+  EXPECT_EQ(window_.Cell(2, 3), "");
+  EXPECT_EQ(window_.Cell(3, 4), "");  // the state column is never filled
+}
+
+TEST_F(CommandRoutinesTest, ExportTellsEveryStepAndWritesTheBook) {
+  const MainControls c = window_.controls();
+  const ExportReport report = ExportBook(BookAddress(1), Gbk("测试之书"), c.编辑框2, settings_);
+
+  EXPECT_TRUE(report.written);
+  EXPECT_EQ(report.chapters, 3);
+  EXPECT_EQ(report.failedChapters, 0);
+  EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / "测试之书.txt"), ExpectedBookOne()));
+  EXPECT_TRUE(SameBytes(window_.Buffer(), ExpectedBookOne()));
+  EXPECT_EQ(window_.Statuses(), (std::vector<Text>{
+                                    Gbk("已查找到测试之书的所有章节,请等待程序处理"),
+                                    Gbk("程序正在解析测试之书的所有章节,请耐心等待"),
+                                    Gbk("正在处理 《第一章 启程》"),
+                                    Gbk("正在处理 《第二章 风雨》"),
+                                    Gbk("正在处理 《第三章 它》"),
+                                    Gbk("书籍:测试之书的所有章节已生成TXT文本在程序目录下"),
+                                }));
+  // done out of total for each chapter, then the bar goes
+  EXPECT_EQ(window_.ProgressShown(),
+            (std::vector<FakeWindow::Progress>{{0, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 0}}));
+  EXPECT_EQ(dir_.Written(), std::vector<std::string>{"测试之书.txt"});
+}
+
+TEST_F(CommandRoutinesTest, ATransientFailureIsTriedAgainAfterAPause) {
+  settings_.firstRetryPauseMs = 1000;
+  const MainControls c = window_.controls();
+  const ExportReport report = ExportBook(BookAddress(4), Gbk("空格　之书"), c.编辑框2, settings_);
+
+  // once500 answers 500 once, then its page; the 404 and the page without
+  // text are lost without a second try
+  EXPECT_EQ(report.failedChapters, 2);
+  EXPECT_EQ(Hits("/book/4/once500.html"), 2);
+  EXPECT_EQ(Hits("/book/4/missing.html"), 1);
+  EXPECT_EQ(Pauses(), std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(1000)});
+  EXPECT_TRUE(window_.Buffer().ends_with(Gbk("第四章 重试\r\n\r\n重试后得到的正文。")));
+  EXPECT_EQ(window_.Status(), Gbk("书籍:空格　之书已生成TXT文本在程序目录下,其中2章获取失败"));
+}
+
+TEST_F(CommandRoutinesTest, AfterLostChaptersInARowTheRestAreNotAskedFor) {
+  settings_.maxFailuresInARow = 2;
+  const MainControls c = window_.controls();
+  // chapter 1 is had, 2 and 3 are lost in a row, so 4 is not asked for
+  const ExportReport report = ExportBook(BookAddress(4), Gbk("空格　之书"), c.编辑框2, settings_);
+  EXPECT_EQ(report.failedChapters, 3);
+  EXPECT_EQ(Hits("/book/4/once500.html"), 0);
+  EXPECT_TRUE(window_.Buffer().ends_with(Gbk("第四章 重试\r\n\r\n（本章获取失败）")));
+  // every chapter still has its status, in order
+  const std::vector<Text> statuses = window_.Statuses();
+  ASSERT_GE(statuses.size(), 5u);
+  EXPECT_EQ(statuses[statuses.size() - 2], Gbk("正在处理 《第四章 重试》"));
+}
+
+TEST_F(CommandRoutinesTest, ExportsThatCannotStartSayWhyAndWriteNothing) {
+  struct Case {
+    const char* name;
+    Text address;
+    Text bookName;
+    Text status;
+  } cases[] = {
+      {"book page missing", site_.Base() + "/book/none.html", Gbk("书"),
+       Gbk("无法获取书籍页面,请稍后重试")},
+      {"book page says Warning", BookAddress(2), Gbk("无简介之书"),
+       Gbk("该书籍有错误!请更换书籍")},
+      {"catalogue without chapters", BookAddress(3), Gbk("无作者之书"),
+       Gbk("章节目录中没有无作者之书的任何章节,未生成TXT文本")},
+  };
+  const MainControls c = window_.controls();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const ExportReport report = ExportBook(k.address, k.bookName, c.编辑框2, settings_);
+    EXPECT_FALSE(report.written);
+    EXPECT_EQ(window_.Status(), k.status);
+  }
+  EXPECT_TRUE(dir_.Written().empty());
+}
+
+TEST_F(CommandRoutinesTest, TheButtonsRunTheCommandsAndComeBack) {
+  AttachCommands(window_.controls(), settings_);
+  ASSERT_EQ(window_.Search("测试"), 4);
+  EXPECT_EQ(window_.Status(), Gbk("搜索完成!"));
+  EXPECT_EQ(window_.Export(0), Gbk("书籍:测试之书的所有章节已生成TXT文本在程序目录下"));
+  EXPECT_TRUE(window_.Idle());
+  // without a row there is nothing to fetch
+  const int before = static_cast<int>(site_.Targets().size());
+  EXPECT_EQ(window_.Export(-1), Gbk("请先在搜索结果中选择一本书籍"));
+  EXPECT_EQ(static_cast<int>(site_.Targets().size()), before);
+}
+
+}  // namespace
+}  // namespace vellumara
