@@ -77,6 +77,16 @@ std::optional<Text> ChapterText(const Page& page) {
                       "\r\n", "\r\n\r\n", "\r\n");
 }
 
+// ChapterTitle: the title of a catalogue entry: everything after "'>" up to
+// the quote the export put at the end of each entry, so a title that holds a
+// quote of its own ("它's") keeps it.
+Text ChapterTitle(const Text& entry) {
+  const int from = FindText(entry, "'>");
+  if (from == -1) return {};
+  const int start = from + 2;
+  return TextMid(entry, start, TextLength(entry) - start);
+}
+
 // ChapterAddresses: each entry's page on the site; nullopt for a path that
 // would leave the site.
 std::vector<std::optional<Text>> ChapterAddresses(const TextList& entries,
@@ -104,7 +114,7 @@ void CollectChapters(const TextList& entries, Control* buffer, const SiteSetting
   ProgressShow(0, count);
   for (int i = 1; i <= count; ++i) {
     PumpEvents();
-    const Text title = TextBetween(TextListItem(entries, i), "'>", "'");
+    const Text title = ChapterTitle(TextListItem(entries, i));
     SetStatus(WorkingStatus(title));
     ChapterEvent event = feed.Next();
     while (event.retry) event = feed.Next();

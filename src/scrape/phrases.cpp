@@ -38,6 +38,7 @@ Phrases MakePhrases() {
   p.searchDone = G("搜索完成!");
   p.searchNoReply = G("搜索失败!无法连接搜索服务器");
   p.searchBroken = G("搜索失败!搜索结果接收不完整");
+  p.noSiteConfigured = G("搜索失败!本程序未配置小说网站地址,请按说明重新构建");
   p.badBook = G("该书籍有错误!请更换书籍");
   p.selectFirst = G("请先在搜索结果中选择一本书籍");
   p.bookPageFailed = G("无法获取书籍页面,请稍后重试");
@@ -67,6 +68,11 @@ const Phrases& ScrapePhrases() {
 Text SearchHttpErrorStatus(int status) {
   static const Around text("搜索失败!搜索服务器返回错误 ", "");
   return text(std::to_string(status));
+}
+
+Text NothingFoundStatus(const Text& name) {
+  static const Around text("搜索完成!没有找到与", "有关的小说");
+  return text(name);
 }
 
 Text FoundStatus(const Text& name) {

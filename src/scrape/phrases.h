@@ -27,7 +27,7 @@ struct Phrases {
   Text chapterStart, chapterEnd;      // the chapter text
   Text chapterFailed;                 // stands in for a chapter that could not be had
   // status texts that name nothing
-  Text searching, searchDone, searchNoReply, searchBroken;
+  Text searching, searchDone, searchNoReply, searchBroken, noSiteConfigured;
   Text badBook, selectFirst, bookPageFailed, catalogueFailed, badFileName;
 };
 
@@ -36,6 +36,7 @@ struct Phrases {
 
 // The status texts that name a book, a chapter or a number.
 [[nodiscard]] Text SearchHttpErrorStatus(int status);      // the service answered status
+[[nodiscard]] Text NothingFoundStatus(const Text& name);   // the search found no book
 [[nodiscard]] Text FoundStatus(const Text& name);          // the book page was accepted
 [[nodiscard]] Text CatalogueMissingStatus(const Text& name);  // no catalogue link
 [[nodiscard]] Text ParsingStatus(const Text& name);        // the catalogue was fetched

@@ -1,6 +1,7 @@
 #include "scrape/search.h"
 
 #include "http/request.h"
+#include "http/url.h"
 #include "scrape/phrases.h"
 #include "text/codepage.h"
 #include "text/events.h"
@@ -28,8 +29,15 @@ Text SearchAddress(std::string_view name, std::string_view endpoint) {
   return ConcatText(endpoint, encoded, "&s=", SearchSiteId, "&nsid=&entry=1");
 }
 
+bool SiteConfigured(std::string_view address) {
+  // The shipped placeholders lie under .example, a name that never resolves.
+  const Text host = UrlHost(address);
+  return !host.empty() && host != "example" && !host.ends_with(".example");
+}
+
 Text SearchNovels(const Text& name, Control* resultList, const SiteSettings& settings) {
   const Phrases& p = ScrapePhrases();
+  if (!SiteConfigured(settings.searchEndpoint)) return p.noSiteConfigured;
   PumpEvents();
   SetStatus(p.searching);
 
@@ -61,7 +69,7 @@ Text SearchNovels(const Text& name, Control* resultList, const SiteSettings& set
     ListSetCell(resultList, row, 2, intro);
     ListSetCell(resultList, row, 3, author);
   }
-  return p.searchDone;
+  return count > 0 ? p.searchDone : NothingFoundStatus(name);
 }
 
 }  // namespace vellumara

@@ -17,10 +17,15 @@ namespace vellumara {
 // "&s=" + the site id + "&nsid=&entry=1".
 [[nodiscard]] Text SearchAddress(std::string_view name, std::string_view endpoint = SearchEndpoint);
 
+// SiteConfigured: whether address names a real site rather than the
+// placeholder a build has when nobody gave it the site's addresses.
+[[nodiscard]] bool SiteConfigured(std::string_view address);
+
 // SearchNovels: asks the search service for name and appends one row per result
 // to resultList (columns 0 address, 1 name, 2 introduction or "暂无简介",
 // 3 author). The caller has emptied the list. Yields the status text to show:
-// "搜索完成!", or why the search service could not be asked.
+// "搜索完成!", that nothing was found, that the build has no site, or why
+// the search service could not be asked.
 [[nodiscard]] Text SearchNovels(const Text& name, Control* resultList,
                                 const SiteSettings& settings = {});
 

@@ -42,7 +42,7 @@ Text ExpectedBookOne() {
            "    天亮了。\r\n他走出门，  看见远山。\r\n“走吧。”"
            "\r\n\r\n第二章 风雨\r\n\r\n"
            "风雨交加。\r\n\r\n雨停了。\r\n夜深了。"
-           "\r\n\r\n第三章 它\r\n\r\n"
+           "\r\n\r\n第三章 它's 的\r\n\r\n"
            "最后一章。");
 }
 
@@ -181,7 +181,7 @@ TEST_F(CommandsTest, ExportWritesTheBookByteForByte) {
                            G("程序正在解析测试之书的所有章节,请耐心等待"),
                            G("正在处理 《第一章 启程》"),
                            G("正在处理 《第二章 风雨》"),
-                           G("正在处理 《第三章 它》"),
+                           G("正在处理 《第三章 它's 的》"),
                            G("书籍:测试之书的所有章节已生成TXT文本在程序目录下"),
                        }));
   EXPECT_FALSE(window_.状态条1->progressBar()->isVisible());

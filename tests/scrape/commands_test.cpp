@@ -33,7 +33,7 @@ Text ExpectedBookOne() {
       "    天亮了。\r\n他走出门，  看见远山。\r\n“走吧。”"
       "\r\n\r\n第二章 风雨\r\n\r\n"
       "风雨交加。\r\n\r\n雨停了。\r\n夜深了。"
-      "\r\n\r\n第三章 它\r\n\r\n"
+      "\r\n\r\n第三章 它's 的\r\n\r\n"
       "最后一章。");
 }
 
@@ -84,6 +84,25 @@ TEST_F(CommandRoutinesTest, SearchFillsTheListAndSaysItIsDone) {
   EXPECT_EQ(window_.Cell(3, 4), "");  // the state column is never filled
 }
 
+TEST_F(CommandRoutinesTest, SearchSaysWhenNothingIsFoundOrNoSiteIsSet) {
+  const MainControls c = window_.controls();
+  settings_.searchEndpoint = site_.Base() + "/none/search?q=";  // a 404 page without results
+  EXPECT_EQ(SearchNovels(Gbk("无"), c.超级列表框1, settings_),
+            Gbk("搜索失败!搜索服务器返回错误 404"));
+  settings_.searchEndpoint = site_.Base() + "/book/1/1.html?q=";  // a page without results
+  EXPECT_EQ(SearchNovels(Gbk("无"), c.超级列表框1, settings_),
+            Gbk("搜索完成!没有找到与无有关的小说"));
+  EXPECT_EQ(window_.Rows(), 0);
+
+  // the build's own placeholder is never asked
+  const int before = static_cast<int>(site_.Targets().size());
+  EXPECT_EQ(SearchNovels(Gbk("无"), c.超级列表框1, SiteSettings{}),
+            Gbk("搜索失败!本程序未配置小说网站地址,请按说明重新构建"));
+  EXPECT_EQ(static_cast<int>(site_.Targets().size()), before);
+  EXPECT_FALSE(SiteConfigured("http://search.vellumara.example/cse/search?q="));
+  EXPECT_TRUE(SiteConfigured("http://127.0.0.1:8080/cse/search?q="));
+}
+
 TEST_F(CommandRoutinesTest, ExportTellsEveryStepAndWritesTheBook) {
   const MainControls c = window_.controls();
   const ExportReport report = ExportBook(BookAddress(1), Gbk("测试之书"), c.编辑框2, settings_);
@@ -98,7 +117,7 @@ TEST_F(CommandRoutinesTest, ExportTellsEveryStepAndWritesTheBook) {
                                     Gbk("程序正在解析测试之书的所有章节,请耐心等待"),
                                     Gbk("正在处理 《第一章 启程》"),
                                     Gbk("正在处理 《第二章 风雨》"),
-                                    Gbk("正在处理 《第三章 它》"),
+                                    Gbk("正在处理 《第三章 它's 的》"),
                                     Gbk("书籍:测试之书的所有章节已生成TXT文本在程序目录下"),
                                 }));
   // done out of total for each chapter, then the bar goes

@@ -224,7 +224,8 @@ TEST_F(HostileTest, SearchMarkersInASurprisingOrder) {
     SCOPED_TRACE(c.label);
     ServeSearch(c.reply);
     ASSERT_EQ(Ui().Search("x"), static_cast<int>(c.names.size()));
-    EXPECT_EQ(Ui().Status(), G("搜索完成!"));
+    EXPECT_EQ(Ui().Status(),
+              c.names.empty() ? G("搜索完成!没有找到与x有关的小说") : G("搜索完成!"));
     for (int row = 0; row < static_cast<int>(c.names.size()); ++row) {
       EXPECT_EQ(Ui().Cell(row, 0), address);
       EXPECT_EQ(Ui().Cell(row, 1), G(c.names[row]));
