@@ -38,15 +38,26 @@ void ChapterFeed::Produce() {
   std::optional<Text> text;
   // A site that stops answering would otherwise cost every remaining chapter
   // its tries and time-outs: hours for a long book.
-  if (address && failuresInARow_ < settings_.maxFailuresInARow) {
+  const bool siteGone = failuresInARow_ >= settings_.maxFailuresInARow;
+  const bool firstGivenUp = siteGone && !gaveUp_;
+  gaveUp_ = gaveUp_ || siteGone;
+  if (address && !siteGone) {
     Page page =
         FetchPage(*address, settings_, [this](int attempt, std::chrono::milliseconds pause) {
-          Post({.retry = true, .attempt = attempt, .pause = pause, .text = std::nullopt});
+          Post({.retry = true,
+            .attempt = attempt,
+            .pause = pause,
+            .text = std::nullopt,
+            .firstGivenUp = false});
         });
     text = cut_(page);
   }
   failuresInARow_ = text ? 0 : failuresInARow_ + 1;
-  Post({.retry = false, .attempt = 0, .pause = {}, .text = std::move(text)});
+  Post({.retry = false,
+        .attempt = 0,
+        .pause = {},
+        .text = std::move(text),
+        .firstGivenUp = firstGivenUp});
 }
 
 void ChapterFeed::Run() {

@@ -36,6 +36,7 @@ struct ChapterEvent {
   int attempt = 0;
   std::chrono::milliseconds pause{0};
   std::optional<Text> text;  // when !retry: the chapter's text, nullopt when it was not had
+  bool firstGivenUp = false; // the first chapter not asked for because the site is taken as gone
 };
 
 class ChapterFeed {
@@ -70,6 +71,7 @@ class ChapterFeed {
   const Cut cut_;
   std::size_t produced_ = 0;  // chapters fetched or given up; the producing thread's
   int failuresInARow_ = 0;    // the producing thread's
+  bool gaveUp_ = false;       // the producing thread's
 
   std::mutex mutex_;
   std::condition_variable changed_;

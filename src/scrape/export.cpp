@@ -1,6 +1,8 @@
 #include "scrape/export.h"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,13 +27,21 @@ Text OutputDirectory(const SiteSettings& settings) {
   return settings.outputDirectory.empty() ? RunDirectory() : settings.outputDirectory;
 }
 
+// RetryShower: shows each retry of the page called what.
+std::function<void(int, std::chrono::milliseconds)> RetryShower(const Text& what) {
+  return [what](int attempt, std::chrono::milliseconds pause) {
+    SetStatus(RetryStatus(what, attempt, pause));
+  };
+}
+
 // CatalogueEntries: the catalogue entries of the book at address, each ended
 // by a quote of our own; nullopt, with a status saying why, when the book is
 // refused or its page or catalogue cannot be had.
 std::optional<TextList> CatalogueEntries(const Text& address, const Text& name,
                                          const SiteSettings& settings) {
   const Phrases& p = ScrapePhrases();
-  Page book = FetchPage(address, settings);
+  SetStatus(OpeningStatus(name));
+  Page book = FetchPage(address, settings, RetryShower(BookPageWhat()));
   if (!book.ok) {
     SetStatus(p.bookPageFailed);
     return std::nullopt;
@@ -49,7 +59,8 @@ std::optional<TextList> CatalogueEntries(const Text& address, const Text& name,
     SetStatus(CatalogueMissingStatus(name));
     return std::nullopt;
   }
-  Page catalogue = FetchPage(ConcatText(settings.siteBase, cataloguePath), settings);
+  Page catalogue = FetchPage(ConcatText(settings.siteBase, cataloguePath), settings,
+                             RetryShower(CatalogueWhat()));
   if (!catalogue.ok) {
     SetStatus(p.catalogueFailed);
     return std::nullopt;
@@ -117,7 +128,12 @@ void CollectChapters(const TextList& entries, Control* buffer, const SiteSetting
     const Text title = ChapterTitle(TextListItem(entries, i));
     SetStatus(WorkingStatus(title));
     ChapterEvent event = feed.Next();
-    while (event.retry) event = feed.Next();
+    for (; event.retry; event = feed.Next()) {
+      SetStatus(RetryStatus(ChapterWhat(title), event.attempt, event.pause));
+    }
+    if (event.firstGivenUp) {
+      SetStatus(GaveUpStatus(settings.maxFailuresInARow, count - i + 1));
+    }
     if (!event.text) ++report.failedChapters;
     // The header and the text go into the buffer in one call: each call waits
     // for the window's thread, and the hidden buffer shows nothing in between.

@@ -75,6 +75,11 @@ Text NothingFoundStatus(const Text& name) {
   return text(name);
 }
 
+Text OpeningStatus(const Text& name) {
+  static const Around text("正在打开书籍:", ",请稍候");
+  return text(name);
+}
+
 Text FoundStatus(const Text& name) {
   static const Around text("已查找到", "的所有章节,请等待程序处理");
   return text(name);
@@ -98,6 +103,37 @@ Text NoChaptersStatus(const Text& name) {
 Text WorkingStatus(const Text& title) {
   static const Around text("正在处理 《", "》");
   return text(title);
+}
+
+Text RetryStatus(const Text& what, int attempt, std::chrono::milliseconds pause) {
+  static const Around failed("", "获取失败(第");
+  static const Text after = G("次),");
+  static const Text retry = G("后重试");
+  const long long ms = pause.count();
+  const std::string wait =
+      ms % 1000 == 0 ? std::to_string(ms / 1000) + G("秒") : std::to_string(ms) + G("毫秒");
+  return ConcatText(failed(what), std::to_string(attempt), after, wait, retry);
+}
+
+Text BookPageWhat() {
+  static const Text what = G("书籍页面");
+  return what;
+}
+
+Text CatalogueWhat() {
+  static const Text what = G("章节目录");
+  return what;
+}
+
+Text ChapterWhat(const Text& title) {
+  static const Around text("《", "》");
+  return text(title);
+}
+
+Text GaveUpStatus(int failuresInARow, int chaptersLeft) {
+  static const Around text("网站连续", "章无法获取,其余");
+  static const Text after = G("章不再请求");
+  return ConcatText(text(std::to_string(failuresInARow)), std::to_string(chaptersLeft), after);
 }
 
 Text DoneStatus(const Text& name) {

@@ -7,6 +7,8 @@
 //   SetStatus(FoundStatus(name));
 #pragma once
 
+#include <chrono>
+
 #include "text/text.h"
 
 namespace vellumara {
@@ -37,11 +39,20 @@ struct Phrases {
 // The status texts that name a book, a chapter or a number.
 [[nodiscard]] Text SearchHttpErrorStatus(int status);      // the service answered status
 [[nodiscard]] Text NothingFoundStatus(const Text& name);   // the search found no book
+[[nodiscard]] Text OpeningStatus(const Text& name);        // the export starts
 [[nodiscard]] Text FoundStatus(const Text& name);          // the book page was accepted
 [[nodiscard]] Text CatalogueMissingStatus(const Text& name);  // no catalogue link
 [[nodiscard]] Text ParsingStatus(const Text& name);        // the catalogue was fetched
 [[nodiscard]] Text NoChaptersStatus(const Text& name);     // the catalogue lists none
 [[nodiscard]] Text WorkingStatus(const Text& title);       // one chapter
+// A page failed and is tried again: which page (BookPageWhat, CatalogueWhat
+// or ChapterWhat), the try that failed and the pause before the next.
+[[nodiscard]] Text RetryStatus(const Text& what, int attempt, std::chrono::milliseconds pause);
+[[nodiscard]] Text BookPageWhat();
+[[nodiscard]] Text CatalogueWhat();
+[[nodiscard]] Text ChapterWhat(const Text& title);
+// The site lost so many chapters in a row that the rest are not asked for.
+[[nodiscard]] Text GaveUpStatus(int failuresInARow, int chaptersLeft);
 [[nodiscard]] Text DoneStatus(const Text& name);           // written, every chapter had
 [[nodiscard]] Text PartlyDoneStatus(const Text& name, int failedChapters);  // written, some lost
 [[nodiscard]] Text WriteFailedStatus(const Text& name);    // the file could not be written

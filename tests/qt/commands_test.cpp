@@ -177,6 +177,7 @@ TEST_F(CommandsTest, ExportWritesTheBookByteForByte) {
   EXPECT_EQ(ReadFile(file), ExpectedBookOne());
   EXPECT_EQ(Files().size(), 1u);  // no temporary file left behind
   EXPECT_EQ(statuses_, (std::vector<Text>{
+                           G("正在打开书籍:测试之书,请稍候"),
                            G("已查找到测试之书的所有章节,请等待程序处理"),
                            G("程序正在解析测试之书的所有章节,请耐心等待"),
                            G("正在处理 《第一章 启程》"),

@@ -113,6 +113,7 @@ TEST_F(CommandRoutinesTest, ExportTellsEveryStepAndWritesTheBook) {
   EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / "测试之书.txt"), ExpectedBookOne()));
   EXPECT_TRUE(SameBytes(window_.Buffer(), ExpectedBookOne()));
   EXPECT_EQ(window_.Statuses(), (std::vector<Text>{
+                                    Gbk("正在打开书籍:测试之书,请稍候"),
                                     Gbk("已查找到测试之书的所有章节,请等待程序处理"),
                                     Gbk("程序正在解析测试之书的所有章节,请耐心等待"),
                                     Gbk("正在处理 《第一章 启程》"),
@@ -137,6 +138,12 @@ TEST_F(CommandRoutinesTest, ATransientFailureIsTriedAgainAfterAPause) {
   EXPECT_EQ(Hits("/book/4/once500.html"), 2);
   EXPECT_EQ(Hits("/book/4/missing.html"), 1);
   EXPECT_EQ(Pauses(), std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(1000)});
+  // the wait shows, between the chapter's status and the next one
+  const std::vector<Text> statuses = window_.Statuses();
+  const auto retry = std::find(statuses.begin(), statuses.end(),
+                               Gbk("《第四章 重试》获取失败(第1次),1秒后重试"));
+  ASSERT_NE(retry, statuses.end());
+  EXPECT_EQ(*(retry - 1), Gbk("正在处理 《第四章 重试》"));
   EXPECT_TRUE(window_.Buffer().ends_with(Gbk("第四章 重试\r\n\r\n重试后得到的正文。")));
   EXPECT_EQ(window_.Status(), Gbk("书籍:空格　之书已生成TXT文本在程序目录下,其中2章获取失败"));
 }
@@ -149,10 +156,11 @@ TEST_F(CommandRoutinesTest, AfterLostChaptersInARowTheRestAreNotAskedFor) {
   EXPECT_EQ(report.failedChapters, 3);
   EXPECT_EQ(Hits("/book/4/once500.html"), 0);
   EXPECT_TRUE(window_.Buffer().ends_with(Gbk("第四章 重试\r\n\r\n（本章获取失败）")));
-  // every chapter still has its status, in order
+  // the chapter not asked for still has its status, then the reason
   const std::vector<Text> statuses = window_.Statuses();
-  ASSERT_GE(statuses.size(), 5u);
-  EXPECT_EQ(statuses[statuses.size() - 2], Gbk("正在处理 《第四章 重试》"));
+  ASSERT_GE(statuses.size(), 6u);
+  EXPECT_EQ(statuses[statuses.size() - 3], Gbk("正在处理 《第四章 重试》"));
+  EXPECT_EQ(statuses[statuses.size() - 2], Gbk("网站连续2章无法获取,其余1章不再请求"));
 }
 
 TEST_F(CommandRoutinesTest, ExportsThatCannotStartSayWhyAndWriteNothing) {
