@@ -115,8 +115,20 @@ StatusText::StatusText(QWidget* parent) : QWidget(parent) {
   });
 }
 
+void StatusText::SetTip(std::string_view bytes) { tip_.assign(bytes); }
+
+QString StatusText::ToolTipText() const {
+  QString shown = Elided() ? text() : QString();
+  if (!tip_.empty()) {
+    if (shown.isEmpty()) shown = text();
+    shown += QLatin1Char('\n') + DisplayText(tip_);
+  }
+  return shown;
+}
+
 void StatusText::SetText(std::string_view bytes) {
   bytes_.assign(bytes);
+  tip_.clear();
   shownStale_ = true;
   // During an export a new text comes for every chapter: show the first at
   // once, then at most one per interval, ending on the latest.
@@ -154,8 +166,9 @@ bool StatusText::event(QEvent* event) {
   // The whole text, for a part that shows only its beginning.
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
-    if (Elided()) {
-      QToolTip::showText(help->globalPos(), text(), this);
+    const QString tip = ToolTipText();
+    if (!tip.isEmpty()) {
+      QToolTip::showText(help->globalPos(), tip, this);
     } else {
       QToolTip::hideText();
       event->ignore();
@@ -197,6 +210,11 @@ void StatusBar::SetPartText(int part, std::string_view text) {
   parts_[part].bytes.assign(text);
   parts_[part].label->SetText(text);
   if (textObserver_) textObserver_(part, parts_[part].bytes);
+}
+
+void StatusBar::SetPartTip(int part, std::string_view tip) {
+  if (part < 0 || part >= PartCount()) return;
+  parts_[part].label->SetTip(tip);
 }
 
 Text StatusBar::PartText(int part) const {

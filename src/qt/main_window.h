@@ -69,8 +69,13 @@ class StatusText : public QWidget {
  public:
   explicit StatusText(QWidget* parent);
 
-  // SetText: the text to show, as code page 936 bytes.
+  // SetText: the text to show, as code page 936 bytes; clears the tip.
   void SetText(std::string_view bytes);
+  // SetTip: a line the tooltip shows under the text.
+  void SetTip(std::string_view bytes);
+  // ToolTipText: what the tooltip shows: the whole text when the part cuts
+  // it, and the tip; empty when there is nothing more to read.
+  [[nodiscard]] QString ToolTipText() const;
   // text: what the part shows, or will show at its next repaint.
   [[nodiscard]] QString text() const;
   // Elided: whether the part is too narrow for the whole text.
@@ -86,6 +91,7 @@ class StatusText : public QWidget {
   [[nodiscard]] QRect TextRect() const;
 
   Text bytes_;
+  Text tip_;
   mutable QString shown_;
   mutable bool shownStale_ = false;
   QTimer* repaintTimer_ = nullptr;
@@ -104,6 +110,9 @@ class StatusBar : public QWidget {
   // SetPartText: shows text in the part and keeps its bytes; a part out of
   // range changes nothing.
   void SetPartText(int part, std::string_view text);
+  // SetPartTip: a line the part's tooltip shows under its text, until the
+  // part's next text.
+  void SetPartTip(int part, std::string_view tip);
   // PartText: the bytes last given to the part; empty out of range.
   [[nodiscard]] Text PartText(int part) const;
   // ShowProgress: done out of total in the progress bar; total < 1 hides it.

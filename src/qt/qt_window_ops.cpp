@@ -69,6 +69,12 @@ class QtWindowOps final : public WindowOps {
     });
   }
 
+  void SetStatusTip(const Text& tip) override {
+    OnWindowThread([&] {
+      if (MainWindow* window = RegisteredMainWindow()) window->状态条1->SetPartTip(1, tip);
+    });
+  }
+
   void StatusSetText(Control* bar, int part, const Text& text) override {
     OnWindowThread(
         [&] { SetPart(WidgetOf<StatusBar>(bar, QtControl::Kind::kStatusBar), part, text); });
@@ -120,7 +126,10 @@ class QtWindowOps final : public WindowOps {
       if (item == nullptr || column < 0 || column >= widget->columnCount()) return;
       item->setData(column, kCellBytesRole,
                     QByteArray(text.data(), static_cast<qsizetype>(text.size())));
-      item->setText(column, DisplayText(text));
+      const QString shown = DisplayText(text);
+    item->setText(column, shown);
+    // a cell cut at the column's edge can still be read whole
+    item->setToolTip(column, shown);
     });
   }
 

@@ -5,9 +5,8 @@
 
 namespace vellumara {
 
-ChapterFeed::ChapterFeed(std::vector<std::optional<Text>> addresses, const SiteSettings& settings,
-                         Cut cut)
-    : addresses_(std::move(addresses)), settings_(settings), cut_(std::move(cut)) {
+ChapterFeed::ChapterFeed(std::vector<ChapterSource> sources, const SiteSettings& settings, Cut cut)
+    : sources_(std::move(sources)), settings_(settings), cut_(std::move(cut)) {
   try {
     thread_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
@@ -34,34 +33,37 @@ void ChapterFeed::Post(ChapterEvent event) {
 }
 
 void ChapterFeed::Produce() {
-  const std::optional<Text>& address = addresses_[produced_++];
-  std::optional<Text> text;
+  const ChapterSource& source = sources_[produced_++];
+  ChapterEvent result;
+  if (source.known) {
+    // had before: says nothing of whether the site still answers
+    result.text = source.known;
+    Post(std::move(result));
+    return;
+  }
   // A site that stops answering would otherwise cost every remaining chapter
   // its tries and time-outs: hours for a long book.
   const bool siteGone = failuresInARow_ >= settings_.maxFailuresInARow;
-  const bool firstGivenUp = siteGone && !gaveUp_;
-  gaveUp_ = gaveUp_ || siteGone;
-  if (address && !siteGone) {
-    Page page =
-        FetchPage(*address, settings_, [this](int attempt, std::chrono::milliseconds pause) {
-          Post({.retry = true,
-            .attempt = attempt,
-            .pause = pause,
-            .text = std::nullopt,
-            .firstGivenUp = false});
-        });
-    text = cut_(page);
+  if (source.address && !siteGone) {
+    Page page = FetchPage(*source.address, settings_,
+                          [this](int attempt, std::chrono::milliseconds pause) {
+                            ChapterEvent retry;
+                            retry.retry = true;
+                            retry.attempt = attempt;
+                            retry.pause = pause;
+                            Post(std::move(retry));
+                          });
+    result.text = cut_(page);
+  } else if (source.address) {
+    result.firstGivenUp = !gaveUp_;
+    gaveUp_ = true;
   }
-  failuresInARow_ = text ? 0 : failuresInARow_ + 1;
-  Post({.retry = false,
-        .attempt = 0,
-        .pause = {},
-        .text = std::move(text),
-        .firstGivenUp = firstGivenUp});
+  failuresInARow_ = result.text ? 0 : failuresInARow_ + 1;
+  Post(std::move(result));
 }
 
 void ChapterFeed::Run() {
-  while (produced_ < addresses_.size()) {
+  while (produced_ < sources_.size()) {
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [this] { return stopping_ || ready_ < kAhead; });
@@ -78,7 +80,7 @@ ChapterEvent ChapterFeed::Next() {
       std::lock_guard lock(mutex_);
       empty = events_.empty();
     }
-    if (empty && produced_ < addresses_.size()) Produce();
+    if (empty && produced_ < sources_.size()) Produce();
   }
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return !events_.empty(); });

@@ -2,7 +2,7 @@
 // while the export shows each one in the window: the window's work never
 // waits for the network, nor the network for the window.
 //
-//   ChapterFeed feed(addresses, settings, CutChapterText);
+//   ChapterFeed feed(sources, settings, CutChapterText);
 //   for (int i = 0; i < count; ++i) {
 //     SetStatus(...);
 //     ChapterEvent event;
@@ -39,15 +39,21 @@ struct ChapterEvent {
   bool firstGivenUp = false; // the first chapter not asked for because the site is taken as gone
 };
 
+// Where one chapter's text comes from.
+struct ChapterSource {
+  std::optional<Text> address;  // its page; nullopt: not to be asked for
+  std::optional<Text> known;    // its text, already had: the page is not asked for
+};
+
 class ChapterFeed {
  public:
   // The text of a chapter's page; nullopt when the page does not hold one.
   using Cut = std::function<std::optional<Text>(const Page& page)>;
 
-  // addresses: each chapter's page, nullopt for one that is not to be asked
-  // for. After settings.maxFailuresInARow chapters in a row without text the
-  // site is taken as gone and the rest are not asked for.
-  ChapterFeed(std::vector<std::optional<Text>> addresses, const SiteSettings& settings, Cut cut);
+  // sources: each chapter's page or text. After settings.maxFailuresInARow
+  // chapters in a row without text the site is taken as gone and the rest are
+  // not asked for.
+  ChapterFeed(std::vector<ChapterSource> sources, const SiteSettings& settings, Cut cut);
   // Lets the page in flight finish and ends the thread.
   ~ChapterFeed();
   ChapterFeed(const ChapterFeed&) = delete;
@@ -66,7 +72,7 @@ class ChapterFeed {
   void Produce();
   void Post(ChapterEvent event);
 
-  const std::vector<std::optional<Text>> addresses_;
+  const std::vector<ChapterSource> sources_;
   const SiteSettings& settings_;
   const Cut cut_;
   std::size_t produced_ = 0;  // chapters fetched or given up; the producing thread's

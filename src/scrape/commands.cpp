@@ -17,6 +17,7 @@ namespace {
 struct CommandState {
   MainControls controls;
   SiteSettings settings;
+  BookMemory memory;  // the export worker's; exports never overlap
   std::atomic<bool> searching{false};
   std::atomic<bool> exporting{false};
 };
@@ -33,14 +34,20 @@ void RunSearch(CommandState& state) {
   if (!state.exporting) SetControlDisabled(c.按钮1, false);
 }
 
+// The list's "状态" column.
+constexpr int kStateColumn = 4;
+
 void RunExportWorker(const std::shared_ptr<CommandState>& state) {
   const MainControls& c = state->controls;
   int row = ListSelectedRow(c.超级列表框1);
   if (row < 0) {
     SetStatus(ScrapePhrases().selectFirst);
   } else {
-    ExportBook(ListCellText(c.超级列表框1, row, 0), ListCellText(c.超级列表框1, row, 1), c.编辑框2,
-               state->settings);
+    const ExportReport report =
+        ExportBook(ListCellText(c.超级列表框1, row, 0), ListCellText(c.超级列表框1, row, 1),
+                   c.编辑框2, state->settings, &state->memory);
+    // No search can run during an export, so the row is still the book's.
+    ListSetCell(c.超级列表框1, row, kStateColumn, OutcomeCell(report.written, report.failedChapters));
   }
   state->exporting = false;
   if (!state->searching) SetControlDisabled(c.按钮1, false);

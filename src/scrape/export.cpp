@@ -10,6 +10,7 @@
 #include "scrape/chapter_feed.h"
 #include "scrape/file_name.h"
 #include "scrape/pages.h"
+#include "text/codepage.h"
 #include "scrape/phrases.h"
 #include "text/events.h"
 #include "text/files.h"
@@ -23,8 +24,22 @@ namespace {
 // the request to another host ("@other/", ".other.example/", "//other/").
 bool SitePath(std::string_view path) { return path.starts_with('/') && !path.starts_with("//"); }
 
-Text OutputDirectory(const SiteSettings& settings) {
-  return settings.outputDirectory.empty() ? RunDirectory() : settings.outputDirectory;
+// Where a book goes: the test's directory, the program's, or the documents
+// folder when the program's cannot be written (an installed program).
+struct Destination {
+  Text directory;
+  bool documents = false;
+};
+
+Destination OutputDirectory(const SiteSettings& settings) {
+  if (!settings.outputDirectory.empty()) return {settings.outputDirectory};
+  const Text& program =
+      settings.programDirectory.empty() ? RunDirectory() : settings.programDirectory;
+  if (DirectoryWritable(program)) return {program};
+  const Text& documents =
+      settings.documentsDirectory.empty() ? DocumentsDirectory() : settings.documentsDirectory;
+  if (!documents.empty()) return {documents, true};
+  return {program};
 }
 
 // RetryShower: shows each retry of the page called what.
@@ -98,30 +113,37 @@ Text ChapterTitle(const Text& entry) {
   return TextMid(entry, start, TextLength(entry) - start);
 }
 
-// ChapterAddresses: each entry's page on the site; nullopt for a path that
-// would leave the site.
-std::vector<std::optional<Text>> ChapterAddresses(const TextList& entries,
-                                                  const SiteSettings& settings) {
-  std::vector<std::optional<Text>> addresses;
+// ChapterSources: where each entry's text comes from: remembered from the
+// last export of this book, or its page on the site (none for a path that
+// would leave the site).
+std::vector<ChapterSource> ChapterSources(const TextList& entries, const SiteSettings& settings,
+                                          const BookMemory* memory) {
+  std::vector<ChapterSource> sources;
   for (int i = 1; i <= TextListCount(entries); ++i) {
     const Text path = TextBetween(TextListItem(entries, i), "'", "'>");
+    ChapterSource source;
     if (SitePath(path)) {
-      addresses.emplace_back(ConcatText(settings.siteBase, path));
-    } else {
-      addresses.emplace_back(std::nullopt);
+      source.address = ConcatText(settings.siteBase, path);
+      if (memory != nullptr) {
+        const auto known = memory->chapters.find(*source.address);
+        if (known != memory->chapters.end()) source.known = known->second;
+      }
     }
+    sources.push_back(std::move(source));
   }
-  return addresses;
+  return sources;
 }
 
 // CollectChapters: every chapter's header and text, or the placeholder, into
-// buffer, in catalogue order; counts the lost ones in report. The pages are
-// fetched on a thread of their own, so the window's work for one chapter
-// overlaps the fetching of the next.
+// buffer, in catalogue order; counts the lost ones in report and remembers the
+// texts had in memory. The pages are fetched on a thread of their own, so the
+// window's work for one chapter overlaps the fetching of the next.
 void CollectChapters(const TextList& entries, Control* buffer, const SiteSettings& settings,
-                     ExportReport& report) {
+                     BookMemory* memory, ExportReport& report) {
   const int count = TextListCount(entries);
-  ChapterFeed feed(ChapterAddresses(entries, settings), settings, ChapterText);
+  std::vector<ChapterSource> sources = ChapterSources(entries, settings, memory);
+  for (const ChapterSource& source : sources) report.fetchedChapters += source.address && !source.known;
+  ChapterFeed feed(sources, settings, ChapterText);
   ProgressShow(0, count);
   for (int i = 1; i <= count; ++i) {
     PumpEvents();
@@ -134,7 +156,11 @@ void CollectChapters(const TextList& entries, Control* buffer, const SiteSetting
     if (event.firstGivenUp) {
       SetStatus(GaveUpStatus(settings.maxFailuresInARow, count - i + 1));
     }
-    if (!event.text) ++report.failedChapters;
+    if (!event.text) {
+      ++report.failedChapters;
+    } else if (memory != nullptr) {
+      memory->chapters[*sources[i - 1].address] = *event.text;
+    }
     // The header and the text go into the buffer in one call: each call waits
     // for the window's thread, and the hidden buffer shows nothing in between.
     EditAppendText(buffer, ConcatText("\r\n\r\n", title, "\r\n\r\n",
@@ -143,29 +169,56 @@ void CollectChapters(const TextList& entries, Control* buffer, const SiteSetting
   }
 }
 
+// HoldsWholeBook: whether the file at path is an export of the book called
+// name (it starts as one does) without the placeholder of a lost chapter.
+bool HoldsWholeBook(const std::string& path, const Text& name) {
+  const std::optional<Bytes> old = ReadWholeFile(path);
+  if (!old) return false;
+  const std::string_view text(reinterpret_cast<const char*>(old->data()), old->size());
+  return text.starts_with(ConcatText(name, "\r\n\r\n")) &&
+         text.find(ScrapePhrases().chapterFailed) == std::string_view::npos;
+}
+
 // WriteBook: the buffer's text into the book's file, and the final status.
-void WriteBook(const Text& name, const std::string& fileName, Control* buffer,
-               const SiteSettings& settings, ExportReport& report) {
-  report.path = ConcatText(OutputDirectory(settings), "/", fileName);
+void WriteBook(const Text& name, Control* buffer, const SiteSettings& settings,
+               ExportReport& report) {
+  const Destination destination = OutputDirectory(settings);
+  report.inDocuments = destination.documents;
+  const Text place = destination.documents ? DocumentsPlace() : ProgramPlace();
+  std::optional<std::string> fileName = BookFileName(name);
+  report.path = ConcatText(destination.directory, "/", *fileName);
+  // A gappy book never replaces a complete one: it goes beside it.
+  if (report.failedChapters > 0 && HoldsWholeBook(report.path, name)) {
+    fileName = BookFileName(ConcatText(name, ScrapePhrases().incompleteMark));
+    report.path = ConcatText(destination.directory, "/", *fileName);
+    report.besideComplete = true;
+  }
   // A whole book: write the buffer's text as it is, without another copy.
   report.written = WriteWholeFile(report.path, std::string_view(EditGetText(buffer)));
   ProgressShow(0, 0);
   if (!report.written) {
-    SetStatus(WriteFailedStatus(name));
-  } else if (report.failedChapters == 0) {
-    SetStatus(DoneStatus(name));
-  } else {
-    SetStatus(PartlyDoneStatus(name, report.failedChapters));
+    SetStatus(WriteFailedStatus(name, place));
+    return;
   }
+  if (report.besideComplete) {
+    SetStatus(BesideCompleteStatus(name, report.failedChapters, Utf8ToGbk(*fileName)));
+  } else if (report.failedChapters == 0) {
+    SetStatus(DoneStatus(name, place));
+  } else {
+    SetStatus(PartlyDoneStatus(name, report.failedChapters, place));
+  }
+  SetStatusTip(Utf8ToGbk(report.path));
 }
 
 }  // namespace
 
 ExportReport ExportBook(const Text& address, const Text& name, Control* buffer,
-                        const SiteSettings& settings) {
+                        const SiteSettings& settings, BookMemory* memory) {
   ExportReport report;
   // Each file holds its own book only.
   EditClear(buffer);
+  // Only the last book is remembered.
+  if (memory != nullptr && memory->address != address) *memory = BookMemory{address, {}};
   std::optional<TextList> entries = CatalogueEntries(address, name, settings);
   if (!entries) return report;
   report.chapters = TextListCount(*entries);
@@ -173,14 +226,13 @@ ExportReport ExportBook(const Text& address, const Text& name, Control* buffer,
     SetStatus(NoChaptersStatus(name));
     return report;
   }
-  std::optional<std::string> fileName = BookFileName(name);
-  if (!fileName) {
+  if (!BookFileName(name)) {
     SetStatus(ScrapePhrases().badFileName);
     return report;
   }
   EditAppendText(buffer, ConcatText(name, "\r\n\r\n"));
-  CollectChapters(*entries, buffer, settings, report);
-  WriteBook(name, *fileName, buffer, settings, report);
+  CollectChapters(*entries, buffer, settings, memory, report);
+  WriteBook(name, buffer, settings, report);
   return report;
 }
 

@@ -6,6 +6,7 @@
 // window operations.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "scrape/site.h"
@@ -16,21 +17,35 @@ namespace vellumara {
 
 // What one export came to.
 struct ExportReport {
-  bool written = false;   // the file holds the book
-  int chapters = 0;       // catalogue entries
-  int failedChapters = 0; // entries whose text could not be had
-  std::string path;       // the file written, in the file system's encoding
+  bool written = false;       // the file holds the book
+  int chapters = 0;           // catalogue entries
+  int failedChapters = 0;     // entries whose text could not be had
+  int fetchedChapters = 0;    // chapters asked of the site (the rest were remembered)
+  std::string path;           // the file written, in the file system's encoding
+  bool inDocuments = false;   // written to the documents folder: the program's was not writable
+  bool besideComplete = false;  // written beside a complete file under an "incomplete" name
+};
+
+// The chapters of the book exported last, so that exporting it again asks the
+// site only for what is missing. Keeps one book: another book replaces it.
+struct BookMemory {
+  Text address;                      // the book page
+  std::map<Text, Text> chapters;     // chapter page -> cleaned text
 };
 
 // ExportBook: fetches the book page at address, its catalogue and every chapter
 // one after another, collects "name\r\n\r\n" and per chapter "\r\n\r\n" + title +
 // "\r\n\r\n" + cleaned text in buffer (emptied first), and writes the buffer to
-// <output directory>/<name>.txt. Shows its progress and its outcome with
-// SetStatus. A chapter that fails after its retries keeps its header and a
-// placeholder line. Nothing is written when the book is refused, its page or
-// catalogue cannot be had, the catalogue lists no chapter, or the name leaves no
-// usable file name.
+// <output directory>/<name>.txt: the program's directory, or the documents
+// folder when that cannot be written. Shows its progress and its outcome with
+// SetStatus, and the file's full path with SetStatusTip. A chapter that fails
+// after its retries keeps its header and a placeholder line; a book with such
+// gaps never replaces a complete file of the same book, but goes beside it as
+// <name>（不完整）.txt. Nothing is written when the book is refused, its page or
+// catalogue cannot be had, the catalogue lists no chapter, or the name leaves
+// no usable file name. With memory, chapters remembered from the last export of
+// the same book are not asked for again, and what was had is remembered.
 ExportReport ExportBook(const Text& address, const Text& name, Control* buffer,
-                        const SiteSettings& settings = {});
+                        const SiteSettings& settings = {}, BookMemory* memory = nullptr);
 
 }  // namespace vellumara

@@ -44,6 +44,7 @@ Phrases MakePhrases() {
   p.bookPageFailed = G("无法获取书籍页面,请稍后重试");
   p.catalogueFailed = G("无法获取章节目录,请稍后重试");
   p.badFileName = G("书名不能用作文件名,未生成TXT文本");
+  p.incompleteMark = G("（不完整）");
   return p;
 }
 
@@ -136,20 +137,47 @@ Text GaveUpStatus(int failuresInARow, int chaptersLeft) {
   return ConcatText(text(std::to_string(failuresInARow)), std::to_string(chaptersLeft), after);
 }
 
-Text DoneStatus(const Text& name) {
-  static const Around text("书籍:", "的所有章节已生成TXT文本在程序目录下");
-  return text(name);
+Text OutcomeCell(bool written, int failedChapters) {
+  static const Text whole = G("已生成");
+  static const Around missing("缺", "章");
+  static const Text none = G("未生成");
+  if (!written) return none;
+  return failedChapters == 0 ? whole : missing(std::to_string(failedChapters));
 }
 
-Text PartlyDoneStatus(const Text& name, int failedChapters) {
-  static const Around text("书籍:", "已生成TXT文本在程序目录下,其中");
+Text ProgramPlace() {
+  static const Text place = G("程序目录");
+  return place;
+}
+
+Text DocumentsPlace() {
+  static const Text place = G("文档目录");
+  return place;
+}
+
+Text DoneStatus(const Text& name, const Text& place) {
+  static const Around text("书籍:", "的所有章节已生成TXT文本在");
+  static const Text after = G("下");
+  return ConcatText(text(name), place, after);
+}
+
+Text PartlyDoneStatus(const Text& name, int failedChapters, const Text& place) {
+  static const Around text("书籍:", "已生成TXT文本在");
+  static const Text middle = G("下,其中");
   static const Text after = G("章获取失败");
-  return ConcatText(text(name), std::to_string(failedChapters), after);
+  return ConcatText(text(name), place, middle, std::to_string(failedChapters), after);
 }
 
-Text WriteFailedStatus(const Text& name) {
-  static const Around text("书籍:", "的TXT文本无法写入程序目录");
-  return text(name);
+Text WriteFailedStatus(const Text& name, const Text& place) {
+  static const Around text("书籍:", "的TXT文本无法写入");
+  return ConcatText(text(name), place);
+}
+
+Text BesideCompleteStatus(const Text& name, int failedChapters, const Text& fileName) {
+  static const Around text("书籍:", "有");
+  static const Text middle = G("章获取失败,已另存为");
+  static const Text after = G(",原有的完整文本未被替换");
+  return ConcatText(text(name), std::to_string(failedChapters), middle, fileName, after);
 }
 
 }  // namespace vellumara

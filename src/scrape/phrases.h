@@ -31,6 +31,7 @@ struct Phrases {
   // status texts that name nothing
   Text searching, searchDone, searchNoReply, searchBroken, noSiteConfigured;
   Text badBook, selectFirst, bookPageFailed, catalogueFailed, badFileName;
+  Text incompleteMark;  // added to the name of a book written beside its complete file
 };
 
 // ScrapePhrases: the texts, built on the first call (thread-safe).
@@ -53,8 +54,19 @@ struct Phrases {
 [[nodiscard]] Text ChapterWhat(const Text& title);
 // The site lost so many chapters in a row that the rest are not asked for.
 [[nodiscard]] Text GaveUpStatus(int failuresInARow, int chaptersLeft);
-[[nodiscard]] Text DoneStatus(const Text& name);           // written, every chapter had
-[[nodiscard]] Text PartlyDoneStatus(const Text& name, int failedChapters);  // written, some lost
-[[nodiscard]] Text WriteFailedStatus(const Text& name);    // the file could not be written
+// OutcomeCell: what an exported row's "状态" cell says: the book written
+// whole, written with failedChapters missing, or not written.
+[[nodiscard]] Text OutcomeCell(bool written, int failedChapters);
+
+// Where a book was written, as the final statuses name it.
+[[nodiscard]] Text ProgramPlace();    // the program's directory
+[[nodiscard]] Text DocumentsPlace();  // the documents folder
+[[nodiscard]] Text DoneStatus(const Text& name, const Text& place);  // written, every chapter had
+[[nodiscard]] Text PartlyDoneStatus(const Text& name, int failedChapters,
+                                    const Text& place);              // written, some lost
+[[nodiscard]] Text WriteFailedStatus(const Text& name, const Text& place);  // not written
+// Written with gaps beside a complete file of the same book, as fileName.
+[[nodiscard]] Text BesideCompleteStatus(const Text& name, int failedChapters,
+                                        const Text& fileName);
 
 }  // namespace vellumara

@@ -29,7 +29,10 @@ inline constexpr std::string_view SiteBase = VELLUMARA_SITE_BASE_TEXT;
 struct SiteSettings {
   Text searchEndpoint{SearchEndpoint};
   Text siteBase{SiteBase};
-  Text outputDirectory;        // where books are written; empty: RunDirectory()
+  Text outputDirectory;        // where books are written; empty: the program's or documents folder
+  Text programDirectory;       // empty: RunDirectory()
+  Text documentsDirectory;     // where books go when the program's cannot be written;
+                               // empty: DocumentsDirectory()
   HttpLimits limits;           // per exchange
   int pageTries = 3;           // tries in all for a page that fails transiently
   int firstRetryPauseMs = 1000;  // doubles with each further try

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 #include "text/text.h"
@@ -16,6 +17,18 @@ namespace vellumara {
 // without a trailing separator ("/" for an executable in the root). Taken once,
 // on first use, from /proc/self/exe (or the platform's equivalent).
 [[nodiscard]] const Text& RunDirectory();
+
+// DocumentsDirectory: the user's documents folder (on Linux the XDG documents
+// directory, else ~/Documents when it exists, else the home folder); empty
+// when none can be found. Taken once, on first use.
+[[nodiscard]] const Text& DocumentsDirectory();
+
+// DirectoryWritable: whether a file can be made in the directory at path.
+[[nodiscard]] bool DirectoryWritable(std::string_view path);
+
+// ReadWholeFile: the bytes of the file at path; nullopt when it cannot be
+// read (missing, no access).
+[[nodiscard]] std::optional<Bytes> ReadWholeFile(std::string_view path);
 
 // EnterRunDirectory: makes RunDirectory() the process's current directory;
 // false when it cannot.

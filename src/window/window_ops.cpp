@@ -22,6 +22,10 @@ void SetStatus(const Text& text) {
   if (WindowOps* ops = Ops()) ops->SetStatus(text);
 }
 
+void SetStatusTip(const Text& tip) {
+  if (WindowOps* ops = Ops()) ops->SetStatusTip(tip);
+}
+
 void StatusSetText(Control* bar, int part, const Text& text) {
   if (WindowOps* ops = Ops()) ops->StatusSetText(bar, part, text);
 }

@@ -45,6 +45,9 @@ struct MainControls {
 
 // SetStatus: shows text in part 1 of the status bar; empty clears the part.
 void SetStatus(const Text& text);
+// SetStatusTip: a line shown with part 1's text when the pointer rests on it
+// (a written book's full path, say); the next SetStatus clears it.
+void SetStatusTip(const Text& tip);
 // StatusSetText: shows text in the given part; a part out of range does nothing.
 void StatusSetText(Control* bar, int part, const Text& text);
 // StatusPartText: the text of a part; empty out of range.
@@ -84,6 +87,7 @@ class WindowOps {
  public:
   virtual ~WindowOps() = default;
   virtual void SetStatus(const Text& text) = 0;
+  virtual void SetStatusTip(const Text& tip) = 0;
   virtual void StatusSetText(Control* bar, int part, const Text& text) = 0;
   virtual Text StatusPartText(Control* bar, int part) = 0;
   virtual void SetControlDisabled(Control* control, bool disabled) = 0;

@@ -142,13 +142,28 @@ void FakeWindow::SetStatus(const Text& text) {
   StatusSetText(controls_.状态条1, 1, text);
 }
 
+void FakeWindow::SetStatusTip(const Text& tip) {
+  Called("SetStatusTip");
+  std::lock_guard lock(mutex_);
+  statusTip_ = tip;
+  changed_.notify_all();
+}
+
+Text FakeWindow::StatusTip() const {
+  std::lock_guard lock(mutex_);
+  return statusTip_;
+}
+
 void FakeWindow::StatusSetText(Control* bar, int part, const Text& text) {
   Called("StatusSetText");
   {
     std::lock_guard lock(mutex_);
     if (bar != controls_.状态条1 || part < 0 || part >= kParts) return;
     parts_[part] = text;
-    if (part == 1) statuses_.push_back(text);
+    if (part == 1) {
+      statuses_.push_back(text);
+      statusTip_.clear();
+    }
     changed_.notify_all();
   }
 }

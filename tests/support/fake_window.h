@@ -67,6 +67,7 @@ class FakeWindow final : public WindowOps {
   // What the window shows and holds.
   [[nodiscard]] Text Status() const;                 // part 1 of the status bar
   [[nodiscard]] std::vector<Text> Statuses() const;  // every text given to part 1, in order
+  [[nodiscard]] Text StatusTip() const;              // part 1's tip
   [[nodiscard]] int Rows() const;
   [[nodiscard]] Text Cell(int row, int column) const;
   [[nodiscard]] Text Buffer() const;  // the hidden book buffer
@@ -81,6 +82,7 @@ class FakeWindow final : public WindowOps {
 
   // The window operations.
   void SetStatus(const Text& text) override;
+  void SetStatusTip(const Text& tip) override;
   void StatusSetText(Control* bar, int part, const Text& text) override;
   Text StatusPartText(Control* bar, int part) override;
   void SetControlDisabled(Control* control, bool disabled) override;
@@ -112,6 +114,7 @@ class FakeWindow final : public WindowOps {
   std::function<void(std::string_view)> callHook_;
   std::array<Text, kParts> parts_;
   std::vector<Text> statuses_;
+  Text statusTip_;
   std::vector<std::array<Text, kColumns>> rows_;
   int selected_ = -1;
   Text nameBox_;

@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <vector>
 #include <string>
 
@@ -86,6 +89,81 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
 const Text& RunDirectory() {
   static const Text directory = FindRunDirectory();
   return directory;
+}
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* file) const noexcept { std::fclose(file); }
+};
+// An open stdio file; closed when the holder goes.
+using File = std::unique_ptr<FILE, FileCloser>;
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The XDG documents directory as the desktop names it, without asking a
+// shell: xdg-user-dir reads the same line of ~/.config/user-dirs.dirs.
+std::string XdgDocuments(const std::string& home) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::string file =
+      (config != nullptr && config[0] == '/' ? std::string(config) : home + "/.config") +
+      "/user-dirs.dirs";
+  File in(std::fopen(file.c_str(), "r"));
+  if (!in) return {};
+  std::string found;
+  char line[4096];
+  while (std::fgets(line, sizeof line, in.get()) != nullptr) {
+    std::string_view text(line);
+    constexpr std::string_view key = "XDG_DOCUMENTS_DIR=\"";
+    if (!text.starts_with(key)) continue;
+    text.remove_prefix(key.size());
+    const std::size_t end = text.find('"');
+    if (end == std::string_view::npos) break;
+    std::string value(text.substr(0, end));
+    if (value.starts_with("$HOME")) value = home + value.substr(5);
+    if (value.starts_with('/')) found = value;
+    break;
+  }
+  return found;
+}
+
+Text FindDocumentsDirectory() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return {};
+  const std::string homeDir(home);
+  const std::string xdg = XdgDocuments(homeDir);
+  if (IsDirectory(xdg)) return xdg;
+  if (IsDirectory(homeDir + "/Documents")) return homeDir + "/Documents";
+  return IsDirectory(homeDir) ? homeDir : Text();
+}
+
+}  // namespace
+
+const Text& DocumentsDirectory() {
+  static const Text directory = FindDocumentsDirectory();
+  return directory;
+}
+
+bool DirectoryWritable(std::string_view path) {
+  const std::string directory(path);
+  return IsDirectory(directory) && access(directory.c_str(), W_OK | X_OK) == 0;
+}
+
+std::optional<Bytes> ReadWholeFile(std::string_view path) {
+  const std::string name(path);
+  File in(std::fopen(name.c_str(), "rb"));
+  if (!in) return std::nullopt;
+  Bytes data;
+  unsigned char chunk[65536];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {
+    data.insert(data.end(), chunk, chunk + n);
+  }
+  if (std::ferror(in.get()) != 0) return std::nullopt;
+  return data;
 }
 
 bool EnterRunDirectory() { return chdir(RunDirectory().c_str()) == 0; }
