@@ -3,6 +3,7 @@
 // and the file hold, and how retries and lost chapters play out.
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "scrape/search.h"
 #include "support/bytes.h"
 #include "support/fake_window.h"
+#include "support/faulty_site.h"
 #include "support/fixture_site.h"
 #include "support/scratch_dir.h"
 
@@ -197,6 +199,87 @@ TEST_F(CommandRoutinesTest, TheButtonsRunTheCommandsAndComeBack) {
   const int before = static_cast<int>(site_.Targets().size());
   EXPECT_EQ(window_.Export(-1), Gbk("请先在搜索结果中选择一本书籍"));
   EXPECT_EQ(static_cast<int>(site_.Targets().size()), before);
+}
+
+// --- a second export, the place of the file ----------------------------------
+
+class SecondExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings_.searchEndpoint = site_.Base() + "/cse/search?q=";
+    settings_.siteBase = site_.Base();
+    settings_.outputDirectory = dir_.Out().string();
+    settings_.pageTries = 1;
+    book_ = test::TestBook::Make(Gbk("重来之书"), 3);
+    book_.Publish(site_);
+    site_.Set("/cse/search",
+              test::FaultySite::Ok(test::SearchReply(site_.Base() + test::TestBook::BookPath(),
+                                                     {book_.name}),
+                                   "text/html; charset=utf-8"));
+  }
+  Text Export(const SiteSettings& settings) {
+    return ExportBook(site_.Base() + test::TestBook::BookPath(), book_.name,
+                      window_.controls().编辑框2, settings)
+                   .written
+               ? window_.Status()
+               : Text();
+  }
+  std::filesystem::path BookFile(std::string_view name = "重来之书.txt") const {
+    return dir_.Out() / std::filesystem::path(std::u8string(name.begin(), name.end()));
+  }
+
+  test::FaultySite site_;
+  test::ScratchDir dir_;
+  SiteSettings settings_;
+  test::TestBook book_;
+  FakeWindow window_;
+};
+
+TEST_F(SecondExportTest, ExportingAgainAsksOnlyForWhatWasLost) {
+  const std::string lost = test::TestBook::ChapterPath(2);
+  site_.Set(lost, test::FaultySite::Status(503));
+  AttachCommands(window_.controls(), settings_);
+  ASSERT_EQ(window_.Search("重来"), 1);
+  EXPECT_EQ(window_.Export(0), Gbk("书籍:重来之书已生成TXT文本在程序目录下,其中1章获取失败"));
+  EXPECT_EQ(window_.Cell(0, 4), Gbk("缺1章"));
+
+  // the site heals; the second export fetches the book page, the catalogue
+  // and the lost chapter, and nothing else
+  site_.Set(lost, test::FaultySite::Ok(book_.ChapterPage(2)));
+  EXPECT_EQ(window_.Export(0), Gbk("书籍:重来之书的所有章节已生成TXT文本在程序目录下"));
+  EXPECT_EQ(window_.Cell(0, 4), Gbk("已生成"));
+  EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File()));
+  EXPECT_EQ(site_.Hits(test::TestBook::BookPath()), 2);
+  EXPECT_EQ(site_.Hits(test::TestBook::CataloguePath()), 2);
+  EXPECT_EQ(site_.Hits(test::TestBook::ChapterPath(1)), 1);
+  EXPECT_EQ(site_.Hits(lost), 1);
+  EXPECT_EQ(site_.Hits(test::TestBook::ChapterPath(3)), 1);
+}
+
+TEST_F(SecondExportTest, AGappyExportGoesBesideACompleteFile) {
+  EXPECT_EQ(Export(settings_), Gbk("书籍:重来之书的所有章节已生成TXT文本在程序目录下"));
+  site_.Set(test::TestBook::ChapterPath(3), test::FaultySite::Status(404));
+
+  EXPECT_EQ(Export(settings_),
+            Gbk("书籍:重来之书有1章获取失败,已另存为重来之书（不完整）.txt,原有的完整文本未被替换"));
+  EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File()));
+  EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile("重来之书（不完整）.txt")), book_.File({3})));
+  // a gappy file is no complete one: the next gappy export replaces it
+  std::filesystem::remove(BookFile());
+  EXPECT_EQ(Export(settings_), Gbk("书籍:重来之书已生成TXT文本在程序目录下,其中1章获取失败"));
+  EXPECT_EQ(Export(settings_), Gbk("书籍:重来之书已生成TXT文本在程序目录下,其中1章获取失败"));
+}
+
+TEST_F(SecondExportTest, AProgramDirectoryThatCannotBeWrittenSendsTheBookToDocuments) {
+  SiteSettings settings = settings_;
+  settings.outputDirectory.clear();
+  settings.programDirectory = (dir_.Root() / "no such directory").string();
+  settings.documentsDirectory = dir_.Out().string();
+
+  EXPECT_EQ(Export(settings), Gbk("书籍:重来之书的所有章节已生成TXT文本在文档目录下"));
+  EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File()));
+  // the full path, for the reader who looks for the file
+  EXPECT_EQ(window_.StatusTip(), Utf8ToGbk(BookFile().string()));
 }
 
 }  // namespace
