@@ -25,8 +25,9 @@ enum class HttpErrorKind {
   kConnect,      // the name did not resolve, or no connection could be made
   kTimeout,      // connecting, a stall or the whole exchange took too long
   kTooLarge,     // the body or the headers went over their caps
+  kTls,          // no secure connection: the certificate is not trusted, or TLS failed
   kBrokenReply,  // the reply was cut short, reset or not HTTP
-  kOther,        // anything else: no handle, TLS, a refused redirect
+  kOther,        // anything else: no handle, a refused redirect
 };
 
 // What an exchange came to, for callers that must tell the user the truth.

@@ -138,6 +138,14 @@ std::pair<HttpErrorKind, bool> FailureOf(CURLcode code) {
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
       return {HttpErrorKind::kBrokenReply, true};
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      return {HttpErrorKind::kTls, false};
     case CURLE_FILESIZE_EXCEEDED:
       return {HttpErrorKind::kTooLarge, false};
     case CURLE_WEIRD_SERVER_REPLY:
