@@ -1,0 +1,44 @@
+// What a reader can read whole: a status too long for its part is cut with
+// "…" and shown whole as a tooltip, with a tip line under it; list cells show
+// their whole text as a tooltip.
+#include <QFontMetrics>
+#include <QTreeWidget>
+
+#include "qt/window_fixture.h"
+#include "support/bytes.h"
+
+namespace vellumara {
+namespace {
+
+using test::Gbk;
+
+TEST_F(WindowTest, ALongStatusIsCutAndReadWholeInItsTooltip) {
+  StatusText* part = window_->状态条1->PartLabel(1);
+  SetStatus(Gbk("书籍:短"));
+  EXPECT_FALSE(part->Elided());
+  EXPECT_TRUE(part->ToolTipText().isEmpty());  // nothing more to read
+
+  const Text longName = Gbk("一个非常非常非常非常非常非常非常非常非常非常长的书名");
+  const Text status = Gbk("书籍:") + longName + Gbk("的所有章节已生成TXT文本在程序目录下");
+  SetStatus(status);
+  EXPECT_TRUE(part->Elided());
+  EXPECT_EQ(part->text(), DisplayText(status));
+  EXPECT_EQ(part->ToolTipText(), DisplayText(status));
+
+  // the tip comes under the whole text, and goes with the next status
+  SetStatusTip("/home/reader/Vellumara/" + longName + ".txt");
+  EXPECT_EQ(part->ToolTipText(),
+            DisplayText(status) + "\n" + DisplayText("/home/reader/Vellumara/" + longName + ".txt"));
+  SetStatus(Gbk("书籍:短"));
+  EXPECT_TRUE(part->ToolTipText().isEmpty());
+}
+
+TEST_F(WindowTest, ListCellsShowTheirWholeTextAsTooltip) {
+  const int row = ListAppendRow(c_.超级列表框1);
+  const Text intro = Gbk("一本很长很长的简介，") + Text(300, 'x');
+  ListSetCell(c_.超级列表框1, row, 2, intro);
+  EXPECT_EQ(window_->超级列表框1->topLevelItem(row)->toolTip(2), DisplayText(intro));
+}
+
+}  // namespace
+}  // namespace vellumara
