@@ -50,7 +50,7 @@ constexpr Column kColumns[] = {
 };
 
 constexpr std::size_t kMaxShownBytes = 4096;
-// The form's font is the system's small dialog font; 12 pixels keeps the
+// Every control uses the small dialog font; 12 pixels keeps the
 // label's text inside its 40 pixels.
 constexpr int kFontPixels = 12;
 constexpr int kProgressWidth = 120;

@@ -1,5 +1,5 @@
 // The program's one window: the name box, the two buttons, the result list,
-// the hidden book buffer and the status bar, each where the form puts it.
+// the hidden book buffer and the status bar, each at its fixed place and size.
 //
 //   auto* window = new MainWindow;
 //   window->setAttribute(Qt::WA_DeleteOnClose);
@@ -168,7 +168,7 @@ class MainWindow : public QWidget {
   // menu, Esc), after its controls have been cut off from the window operations.
   void SetClosedHook(std::function<void()> hook) { closedHook_ = std::move(hook); }
 
-  // The controls, as the form names them. Owned by their Qt parents.
+  // The controls, named as the commands know them. Owned by their Qt parents.
   QGroupBox* 分组框1 = nullptr;
   QLabel* 标签1 = nullptr;
   QLineEdit* 编辑框1 = nullptr;
