@@ -1,17 +1,15 @@
 #include "scrape/export.h"
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
 
-#include "http/request.h"
 #include "scrape/chapter_feed.h"
 #include "scrape/file_name.h"
 #include "scrape/pages.h"
-#include "text/codepage.h"
 #include "scrape/phrases.h"
+#include "text/codepage.h"
 #include "text/events.h"
 #include "text/files.h"
 #include "text/markers.h"
