@@ -140,7 +140,6 @@ void CollectChapters(const TextList& entries, Control* buffer, const SiteSetting
                      BookMemory* memory, ExportReport& report) {
   const int count = TextListCount(entries);
   std::vector<ChapterSource> sources = ChapterSources(entries, settings, memory);
-  for (const ChapterSource& source : sources) report.fetchedChapters += source.address && !source.known;
   ChapterFeed feed(sources, settings, ChapterText);
   ProgressShow(0, count);
   for (int i = 1; i <= count; ++i) {

@@ -20,7 +20,6 @@ struct ExportReport {
   bool written = false;       // the file holds the book
   int chapters = 0;           // catalogue entries
   int failedChapters = 0;     // entries whose text could not be had
-  int fetchedChapters = 0;    // chapters asked of the site (the rest were remembered)
   std::string path;           // the file written, in the file system's encoding
   bool inDocuments = false;   // written to the documents folder: the program's was not writable
   bool besideComplete = false;  // written beside a complete file under an "incomplete" name
