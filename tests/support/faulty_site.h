@@ -54,6 +54,8 @@ class FaultySite {
     replies_[path] = std::move(reply);
     hits_[path] = 0;
   }
+  // ConnectionCount: connections accepted so far.
+  [[nodiscard]] int ConnectionCount() const { return server_.ConnectionCount(); }
   // Hits: requests for path so far.
   [[nodiscard]] int Hits(const std::string& path) const {
     std::lock_guard lock(mutex_);
