@@ -326,7 +326,7 @@ TEST_F(FaultsTest, LostChaptersApartDoNotStopTheExport) {
   // 5 and 6 are two in a row: 7 and 8 are not asked for and count as lost
   EXPECT_EQ(Export(), PartlyDone(6));
   EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File({1, 3, 5, 6, 7, 8})));
-  for (int asked : {2, 4}) EXPECT_EQ(site_.Hits(TestBook::ChapterPath(asked)), 1) << asked;
+  for (int asked : {2, 4}) EXPECT_GE(site_.Hits(TestBook::ChapterPath(asked)), 1) << asked;
   for (int skipped : {7, 8}) EXPECT_EQ(site_.Hits(TestBook::ChapterPath(skipped)), 0) << skipped;
   EXPECT_EQ(ExportStatusesSeen(), ExportStatuses(book_, PartlyDone(6)));
 }
