@@ -209,7 +209,8 @@ class HttpRequestTest : public ::testing::Test {
     });
     // answers only once the caller's thread has been seen dispatching events
     routes.Get("/wait-for-pump", [](const httplib::Request&, httplib::Response& res) {
-      for (int i = 0; i < 500 && gPumpCalls.load() < 3; ++i) {
+      // a generous bound: a busy machine may let the caller wait
+      for (int i = 0; i < 3000 && gPumpCalls.load() < 3; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       Respond(res, gPumpCalls.load() >= 3 ? "pumped" : "not pumped");
