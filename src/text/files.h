@@ -50,4 +50,14 @@ namespace vellumara {
 // progress to finish first, so no temporary file is left behind.
 [[noreturn]] void ExitProcessNow(int status);
 
+namespace internal {
+
+// SetWriteHookForTests: hook runs inside every later WriteWholeFile, once the
+// data is in the temporary file and before it replaces the target, with the
+// lock ExitProcessNow waits for held; nullptr for none. Lets a test end the
+// program in the middle of a write.
+void SetWriteHookForTests(void (*hook)());
+
+}  // namespace internal
+
 }  // namespace vellumara

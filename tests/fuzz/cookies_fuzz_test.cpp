@@ -38,6 +38,14 @@ std::string Cookies(Rng& rng) {
   return out;
 }
 
+// The name of a cookie item as the merge compares it: what stands before its
+// first "=", trimmed; built from the reference primitives, not from the
+// routine under test.
+std::string NameOf(const std::string& item) {
+  const int eq = ref::Find(item, "=", std::nullopt, false);
+  return ref::TrimBoth(eq == -1 ? item : ref::Left(item, eq - 1)).first;
+}
+
 TEST(CookiesFuzz, MergeKeepsItsPromises) {
   FuzzRun run("cookie merging", 0xc00c'0001ULL, 100000);
   long i = 0;
@@ -70,9 +78,9 @@ TEST(CookiesFuzz, MergeKeepsItsPromises) {
     // each once, joined by "; " and split again as the merge does
     std::vector<std::string> all = ref::Split(ref::RemoveSpaces(newBefore), ";");
     for (const std::string& o : ref::Split(ref::RemoveSpaces(oldBefore), ";")) {
-      const std::string name = CookieName(o);
+      const std::string name = NameOf(o);
       if (std::none_of(all.begin(), all.end(),
-                       [&](const std::string& x) { return CookieName(x) == name; })) {
+                       [&](const std::string& x) { return NameOf(x) == name; })) {
         all.push_back(o);
       }
     }

@@ -36,8 +36,11 @@ struct PumpWatch {
 };
 PumpWatch watch;
 
-void InstallCountingPump() {
-  static const bool installed = [] {
+// CountingPump: the pump above, installed while the holder lives, so later
+// tests in this program run without it.
+class CountingPump {
+ public:
+  CountingPump() {
     InstallEventPump({[] {
                         if (++watch.calls > watch.limit) {
                           std::cerr << "ExtractAllBetween does not end: more than " << watch.limit
@@ -46,10 +49,11 @@ void InstallCountingPump() {
                         }
                       },
                       [] { return true; }});
-    return true;
-  }();
-  (void)installed;
-}
+  }
+  ~CountingPump() { InstallEventPump({}); }
+  CountingPump(const CountingPump&) = delete;
+  CountingPump& operator=(const CountingPump&) = delete;
+};
 
 std::string Marker(Rng& rng, std::string_view page) {
   if (rng.Chance(5)) return {};
@@ -90,7 +94,7 @@ TEST(MarkersFuzz, TextBetweenAgreesWithReferenceWalk) {
 }
 
 TEST(MarkersFuzz, ExtractAllBetweenEndsAndAgrees) {
-  InstallCountingPump();
+  const CountingPump pump;
   FuzzRun run("ExtractAllBetween", 0x3a2c'0002ULL, 100000);
   long i = 0;
   for (; run.More(i); ++i) {

@@ -44,6 +44,17 @@ bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
+// The host with its port, as the standard mode cuts it out of an address:
+// lower case, between the scheme (http:// when there is none) and the next
+// "/". Built from the reference primitives, not from the routines under test.
+std::string HostWithPort(const std::string& address) {
+  std::string s = ref::Lower(address);
+  if (ref::Right(s, 1) != "/") s += "/";
+  if (ref::Left(s, 8) == "https://") return ref::Between(s, "https://", "/", std::nullopt, false);
+  if (ref::Find(s, "http://", std::nullopt, false) == -1) s = "http://" + s;
+  return ref::Between(s, "http://", "/", std::nullopt, false);
+}
+
 TEST(UrlFuzz, HostPortPathHoldTheirShape) {
   FuzzRun run("address routines", 0x0a11'0001ULL, 150000);
   long i = 0;
@@ -88,9 +99,12 @@ TEST(UrlFuzz, HostPortPathHoldTheirShape) {
     run.Expect(EndsWith(UrlHost(address, false, true, k + 1), level), i,
                "level host is not a tail of the next level's", args);
 
-    // the port: the number after the last colon, else the scheme's default
+    // the port: the number after the host's last colon, else the scheme's
+    // default
     const std::int32_t port = UrlPort(address);
-    const Text portHost = UrlHost(address, std::nullopt, true);
+    const std::string portHost = HostWithPort(address);
+    run.Expect(UrlHost(address, std::nullopt, true) == portHost, i,
+               "UrlHost with port differs from the host cut out of the address", args);
     if (ref::Find(portHost, ":", std::nullopt, false) == -1) {
       const bool https = ref::Left(ref::Lower(address), 5) == "https";
       run.Expect(port == (https ? 443 : 80), i, "UrlPort default", args);

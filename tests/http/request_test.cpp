@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -11,7 +13,9 @@
 #include <vector>
 
 #include "support/loopback_server.h"
+#include "support/process_state.h"
 #include "http/request_text.h"
+#include "http/transport.h"
 #include "text/events.h"
 
 namespace vellumara {
@@ -124,11 +128,12 @@ TEST(RequestTextTest, ResponseHeadersGiveCookiesAndRetryAfter) {
 
 // --- exchanges with a loopback server ----------------------------------------
 
-// Short limits, so that a test that goes wrong still ends soon.
+// Short limits, so that a test that goes wrong still ends soon; the stall
+// limit leaves room for a server thread that a busy machine lets wait.
 HttpLimits TestLimits() {
   HttpLimits limits;
   limits.connectTimeoutSeconds = 5;
-  limits.lowSpeedSeconds = 1;
+  limits.lowSpeedSeconds = 3;
   return limits;
 }
 
@@ -204,7 +209,8 @@ class HttpRequestTest : public ::testing::Test {
     });
     // answers only once the caller's thread has been seen dispatching events
     routes.Get("/wait-for-pump", [](const httplib::Request&, httplib::Response& res) {
-      for (int i = 0; i < 500 && gPumpCalls.load() < 3; ++i) {
+      // a generous bound: a busy machine may let the caller wait
+      for (int i = 0; i < 3000 && gPumpCalls.load() < 3; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       Respond(res, gPumpCalls.load() >= 3 ? "pumped" : "not pumped");
@@ -217,6 +223,7 @@ class HttpRequestTest : public ::testing::Test {
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
+    InstallEventPump({});
   }
 
   static std::string Url(std::string_view path) { return server_->Url(path); }
@@ -459,15 +466,21 @@ TEST_F(HttpRequestTest, ErrorStatusBodiesComeBack) {
 }
 
 TEST_F(HttpRequestTest, NoServerGivesEmptyBytes) {
+  const test::ClosedPort closed;
+  // A label over 63 bytes cannot be put into a name query, so the resolver
+  // fails it at once without asking any name server: the same answer on every
+  // machine, and nothing leaves it.
+  const std::string unresolvable = "http://" + std::string(70, 'n') + ".invalid/";
   struct Case {
     const char* name;
     std::string address;
     bool transient;
+    HttpErrorKind kind;
   } const cases[] = {
-      {"refused port", "http://127.0.0.1:" + std::to_string(test::FreePort()) + "/", true},
-      {"name that never resolves", "http://nothing.invalid/", true},
-      {"empty address", "", false},
-      {"query taken as part of the host", "http://127.0.0.1?x=1", false},
+      {"refused port", closed.Url("/"), true, HttpErrorKind::kConnect},
+      {"name that never resolves", unresolvable, true, HttpErrorKind::kConnect},
+      {"empty address", "", false, HttpErrorKind::kBadAddress},
+      {"query taken as part of the host", "http://127.0.0.1?x=1", false, HttpErrorKind::kBadAddress},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -479,6 +492,7 @@ TEST_F(HttpRequestTest, NoServerGivesEmptyBytes) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_NE(outcome.error, "");
     EXPECT_EQ(outcome.transient, c.transient);
+    EXPECT_EQ(outcome.kind, c.kind);
     // the exchange went ahead as far as it could
     EXPECT_EQ(requestHeaders, DefaultBlockAfter(c.address));
     EXPECT_EQ(responseHeaders, "");
@@ -549,15 +563,20 @@ TEST_F(HttpRequestTest, ProxyIsUsedOnlyWhenGiven) {
     EXPECT_EQ(server_->LastRequest().target, "http://proxied.invalid/x");
   }
 
-  // without one, a proxy named in the environment is not used either
-  const std::string nowhere = "http://127.0.0.1:" + std::to_string(test::FreePort());
+  // without one, a proxy named in the environment is not used either; no
+  // exemption for 127.0.0.1 may stand in the environment meanwhile, or the
+  // proxy would be passed by whatever the code does
+  const test::ClosedPort nowhere;
+  std::vector<std::unique_ptr<test::ScopedEnv>> environment;
   for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
-    setenv(name, nowhere.c_str(), 1);
+    environment.push_back(std::make_unique<test::ScopedEnv>(name, nowhere.Url("")));
   }
-  const Text body = BytesToText(HttpRequest(Url("/echo"), {}, {}, nullptr, nullptr, nullptr,
-                                            nullptr, {}, nullptr, {}, nullptr, TestLimits()));
-  for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
-  EXPECT_EQ(body, "hello");
+  for (const char* name : {"no_proxy", "NO_PROXY"}) {
+    environment.push_back(std::make_unique<test::ScopedEnv>(name, std::nullopt));
+  }
+  EXPECT_EQ(BytesToText(HttpRequest(Url("/echo"), {}, {}, nullptr, nullptr, nullptr, nullptr, {},
+                                    nullptr, {}, nullptr, TestLimits())),
+            "hello");
 }
 
 // --- servers that misbehave -------------------------------------------------------
@@ -602,6 +621,55 @@ TEST(HttpRequestRawTest, BrokenTransfersGiveEmptyBytes) {
     EXPECT_TRUE(outcome.transient);
     // the headers of a response that began are kept, else there are none
     EXPECT_EQ(responseHeaders.empty(), c.status == 0);
+  }
+}
+
+// A large header block is kept whole (status line and every line with its CR
+// LF); one past the cap of 1 MiB fails the exchange instead of growing without
+// end. libcurl stops at 300 KiB in all already, and calls that a broken reply,
+// so the block kept whole stays under that.
+TEST(HttpRequestRawTest, LargeResponseHeadersAreKeptUpToTheCap) {
+  // A header block of exactly `total` bytes as captured, in lines of 8 KiB.
+  auto block = [](std::size_t total) {
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
+    for (int i = 0; head.size() < total; ++i) {
+      const std::string name = "X-Pad-" + std::to_string(i) + ": ";
+      const std::size_t room = total - head.size();
+      const std::size_t value = std::min<std::size_t>(8192, room - name.size() - 2);
+      head += name + std::string(value, 'p') + "\r\n";
+    }
+    return head;
+  };
+  struct Case {
+    const char* name;
+    std::size_t total;
+    bool whole;
+  } const cases[] = {
+      {"256 KiB", 256 << 10, true},
+      {"one byte over the cap", internal::kMaxHeaderBytes + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string head = block(c.total);
+    ASSERT_EQ(head.size(), c.total);
+    RawServer server([&head](RawServer&, int fd, const std::string&) {
+      RawServer::SendAll(fd, head + "\r\nok");
+    });
+    HttpOutcome outcome;
+    Text responseHeaders;
+    const Bytes body = HttpRequest(server.Url("/"), {}, {}, nullptr, nullptr, nullptr,
+                                   &responseHeaders, {}, nullptr, {}, &outcome, TestLimits());
+    if (c.whole) {
+      EXPECT_EQ(BytesToText(body), "ok");
+      EXPECT_EQ(outcome.kind, HttpErrorKind::kNone) << outcome.error;
+      EXPECT_TRUE(responseHeaders == head) << responseHeaders.size() << " bytes of headers";
+    } else {
+      EXPECT_TRUE(body.empty());
+      EXPECT_TRUE(outcome.kind == HttpErrorKind::kTooLarge ||
+                  outcome.kind == HttpErrorKind::kBrokenReply)
+          << outcome.error;
+      EXPECT_LT(responseHeaders.size(), internal::kMaxHeaderBytes);
+    }
   }
 }
 

@@ -2,12 +2,15 @@
 // fixture site on 127.0.0.1.
 #include <QCoreApplication>
 #include <QThread>
+#include <QProgressBar>
+#include <QTest>
 #include <QTimer>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <csignal>
 #include <sstream>
 
@@ -15,8 +18,10 @@
 
 #include "scrape/commands.h"
 #include "scrape/export.h"
-#include "support/probe_run.h"
+#include "support/faulty_site.h"
 #include "support/fixture_site.h"
+#include "support/probe_run.h"
+#include "support/process_state.h"
 #include "qt/main_window.h"
 #include "text/codepage.h"
 
@@ -44,6 +49,21 @@ Text ExpectedBookOne() {
            "风雨交加。\r\n\r\n雨停了。\r\n夜深了。"
            "\r\n\r\n第三章 它's 的\r\n\r\n"
            "最后一章。");
+}
+
+// The statuses of a search, in order, ending with `last`.
+std::vector<Text> SearchStatuses(const Text& last) { return {G("正在搜索中."), last}; }
+
+// The statuses of an export of the book called name (UTF-8) whose chapters got
+// as far as their titles (UTF-8), in order, ending with `last`.
+std::vector<Text> ExportStatuses(std::string_view name, const std::vector<std::string>& titles,
+                                 const Text& last) {
+  std::vector<Text> statuses = {G("正在打开书籍:") + G(name) + G(",请稍候"),
+                                G("已查找到") + G(name) + G("的所有章节,请等待程序处理"),
+                                G("程序正在解析") + G(name) + G("的所有章节,请耐心等待")};
+  for (const std::string& title : titles) statuses.push_back(G("正在处理 《" + title + "》"));
+  statuses.push_back(last);
+  return statuses;
 }
 
 class CommandsTest : public ::testing::Test {
@@ -80,21 +100,26 @@ class CommandsTest : public ::testing::Test {
   int Rows() { return window_.超级列表框1->topLevelItemCount(); }
 
   // Export: selects row (none for -1), clicks "生成TXT" and waits until the
-  // worker has enabled both buttons again.
-  void Export(int row) {
+  // worker has enabled both buttons again; whether it did.
+  [[nodiscard]] bool Export(int row) {
     window_.超级列表框1->clearSelection();
     if (row >= 0) window_.超级列表框1->topLevelItem(row)->setSelected(true);
     window_.按钮2->click();
-    WaitUntilIdle();
+    return WaitUntilIdle();
   }
-  void WaitUntilIdle() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    do {
+  // WaitUntilIdle: runs the window's events until both buttons are enabled;
+  // whether they are. The bound only keeps a broken export from hanging.
+  [[nodiscard]] bool WaitUntilIdle() {
+    return WaitFor([this] { return window_.按钮1->isEnabled() && window_.按钮2->isEnabled(); });
+  }
+  template <typename Done>
+  [[nodiscard]] static bool WaitFor(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
       QThread::msleep(2);
-    } while (!(window_.按钮1->isEnabled() && window_.按钮2->isEnabled()) &&
-             std::chrono::steady_clock::now() < deadline);
-    ASSERT_TRUE(window_.按钮1->isEnabled() && window_.按钮2->isEnabled());
+    }
+    return done();
   }
   std::vector<fs::path> Files() {
     std::vector<fs::path> files;
@@ -139,7 +164,7 @@ TEST_F(CommandsTest, SearchListsEveryResult) {
     EXPECT_EQ(Cell(row, 3), expected[row].author);
     EXPECT_EQ(Cell(row, 4), "");
   }
-  EXPECT_EQ(statuses_, (std::vector<Text>{G("正在搜索中."), G("搜索完成!")}));
+  EXPECT_EQ(statuses_, SearchStatuses(G("搜索完成!")));
   EXPECT_TRUE(window_.按钮1->isEnabled());
 
   // a second search shows only its own rows
@@ -154,7 +179,8 @@ TEST_F(CommandsTest, SearchTellsWhenTheServiceCannotBeAsked) {
   EXPECT_EQ(Rows(), 0);
   EXPECT_EQ(statuses_.back(), G("搜索失败!搜索服务器返回错误 404"));
 
-  settings_.searchEndpoint = "http://127.0.0.1:1/cse/search?q=";
+  const test::ClosedPort closed;
+  settings_.searchEndpoint = closed.Url("/cse/search?q=");
   MainWindow other;
   other.状态条1->SetTextObserver([this](int part, const Text& t) {
     if (part == 1) statuses_.push_back(t);
@@ -170,30 +196,50 @@ TEST_F(CommandsTest, ExportWritesTheBookByteForByte) {
   Attach();
   Search(QString::fromUtf8("测试"));
   statuses_.clear();
-  Export(0);
+  // What the progress bar shows as each chapter begins (the worker waits in
+  // that status call, so the bar holds still meanwhile). The bar shows at most
+  // one new value per interval, so a value may lag behind the chapters done;
+  // the exact values given to it are the fake window's tests.
+  struct Shown {
+    bool visible;
+    int value, maximum;
+  };
+  std::vector<Shown> progress;
+  QProgressBar* bar = window_.状态条1->progressBar();
+  window_.状态条1->SetTextObserver([&](int part, const Text& text) {
+    if (part != 1) return;
+    statuses_.push_back(text);
+    if (text.starts_with(G("正在处理"))) {
+      progress.push_back({bar->isVisible(), bar->value(), bar->maximum()});
+    }
+  });
+  ASSERT_TRUE(Export(0));
 
   fs::path file = out_ / "测试之书.txt";
   ASSERT_TRUE(fs::exists(file));
   EXPECT_EQ(ReadFile(file), ExpectedBookOne());
   EXPECT_EQ(Files().size(), 1u);  // no temporary file left behind
-  EXPECT_EQ(statuses_, (std::vector<Text>{
-                           G("正在打开书籍:测试之书,请稍候"),
-                           G("已查找到测试之书的所有章节,请等待程序处理"),
-                           G("程序正在解析测试之书的所有章节,请耐心等待"),
-                           G("正在处理 《第一章 启程》"),
-                           G("正在处理 《第二章 风雨》"),
-                           G("正在处理 《第三章 它's 的》"),
-                           G("书籍:测试之书的所有章节已生成TXT文本在程序目录下"),
-                       }));
-  EXPECT_FALSE(window_.状态条1->progressBar()->isVisible());
+  EXPECT_EQ(statuses_, ExportStatuses("测试之书", {"第一章 启程", "第二章 风雨", "第三章 它's 的"},
+                                      G("书籍:测试之书的所有章节已生成TXT文本在程序目录下")));
+  ASSERT_EQ(progress.size(), 3u);
+  int before = 0;
+  for (std::size_t i = 0; i < progress.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(progress[i].visible);
+    EXPECT_EQ(progress[i].maximum, 3);
+    EXPECT_GE(progress[i].value, before);
+    EXPECT_LE(progress[i].value, static_cast<int>(i));  // chapters done so far
+    before = progress[i].value;
+  }
+  EXPECT_FALSE(bar->isVisible());
 }
 
 TEST_F(CommandsTest, EachExportHoldsOnlyItsOwnBook) {
   Attach();
   Search("x");
-  Export(0);
-  Export(3);
-  Export(0);
+  ASSERT_TRUE(Export(0));
+  ASSERT_TRUE(Export(3));
+  ASSERT_TRUE(Export(0));
   EXPECT_EQ(ReadFile(out_ / "测试之书.txt"), ExpectedBookOne());
   std::string second = ReadFile(out_ / "空格　之书.txt");
   EXPECT_TRUE(second.starts_with(G("空格　之书\r\n\r\n")));
@@ -204,14 +250,14 @@ TEST_F(CommandsTest, RefusedOrEmptyBooksWriteNothing) {
   Attach();
   Search("x");
 
-  Export(1);  // "Warning" inside other text
+  ASSERT_TRUE(Export(1));  // "Warning" inside other text
   EXPECT_EQ(statuses_.back(), G("该书籍有错误!请更换书籍"));
-  Export(2);  // only "warning", but the catalogue lists no chapter
+  ASSERT_TRUE(Export(2));  // only "warning", but the catalogue lists no chapter
   EXPECT_EQ(statuses_.back(), G("章节目录中没有无作者之书的任何章节,未生成TXT文本"));
   EXPECT_TRUE(Files().empty());
 
   int before = BookRequests();
-  Export(-1);
+  ASSERT_TRUE(Export(-1));
   EXPECT_EQ(statuses_.back(), G("请先在搜索结果中选择一本书籍"));
   EXPECT_EQ(BookRequests(), before);
   EXPECT_TRUE(Files().empty());
@@ -220,7 +266,7 @@ TEST_F(CommandsTest, RefusedOrEmptyBooksWriteNothing) {
 TEST_F(CommandsTest, FailedChaptersLeaveAMarkedGapAndAreCounted) {
   Attach();
   Search("x");
-  Export(3);
+  ASSERT_TRUE(Export(3));
   EXPECT_EQ(ReadFile(out_ / "空格　之书.txt"),
             G("空格　之书\r\n\r\n"
               "\r\n\r\n第一章 正常\r\n\r\n第一章正文。"
@@ -237,7 +283,9 @@ TEST_F(CommandsTest, ASiteThatStopsAnsweringIsNotAskedForTheRest) {
   settings_.maxFailuresInARow = 2;
   Attach();
   Search("x");
-  Export(3);  // chapter 2 is missing, chapter 3 has no text: the rest is not asked for
+  // chapter 2 is missing, chapter 3 has no text: the rest is not asked for
+  // (losses apart are the export's own tests)
+  ASSERT_TRUE(Export(3));
   EXPECT_EQ(statuses_.back(), G("书籍:空格　之书已生成TXT文本在程序目录下,其中3章获取失败"));
   for (const std::string& t : site_.Targets()) EXPECT_NE(t, "/book/4/once500.html");
   EXPECT_TRUE(ReadFile(out_ / "空格　之书.txt").ends_with(G("第四章 重试\r\n\r\n（本章获取失败）")));
@@ -246,33 +294,58 @@ TEST_F(CommandsTest, ASiteThatStopsAnsweringIsNotAskedForTheRest) {
 TEST_F(CommandsTest, ADoubleClickStartsOneExport) {
   Attach();
   Search("x");
+  statuses_.clear();
   window_.超级列表框1->topLevelItem(0)->setSelected(true);
   window_.按钮2->click();
-  window_.按钮2->click();  // already grey: no second worker
+  // The worker cannot end before this thread answers its first call, so both
+  // buttons are seen as the click left them.
   EXPECT_FALSE(window_.按钮1->isEnabled());
-  WaitUntilIdle();
-  int bookPages = 0;
-  for (const std::string& t : site_.Targets()) bookPages += t == "/book/1.html";
-  EXPECT_EQ(bookPages, 1);
+  EXPECT_FALSE(window_.按钮2->isEnabled());
+  QTest::mouseClick(window_.按钮2, Qt::LeftButton);  // grey: no second export
+  window_.按钮2->click();
+  ASSERT_TRUE(WaitUntilIdle());
+
+  std::map<std::string, int> asked;
+  for (const std::string& t : site_.Targets()) ++asked[t];
+  EXPECT_EQ(asked["/book/1.html"], 1);
+  EXPECT_EQ(asked["/book/1/"], 1);
+  EXPECT_EQ(asked["/book/1/1.html"], 1);
+  EXPECT_EQ(statuses_, ExportStatuses("测试之书", {"第一章 启程", "第二章 风雨", "第三章 它's 的"},
+                                      G("书籍:测试之书的所有章节已生成TXT文本在程序目录下")));
 }
 
 TEST_F(CommandsTest, AnExportEndingDuringASearchLeavesSearchGrey) {
-  settings_.searchEndpoint = site_.Base() + "/slow/cse/search?q=";
+  settings_.searchEndpoint = site_.Base() + "/held/cse/search?q=";
   Attach();
+  // The search service holds its reply until the test lets it go. Meanwhile,
+  // with the search still waiting, start an export (no row: it ends at once),
+  // look at the buttons once it is over, and only then let the reply come.
+  enum class Step { kWaitForSearch, kWaitForExport, kDone };
+  Step step = Step::kWaitForSearch;
   bool searchGreyAfterExport = false;
   bool exportEnabledAgain = false;
-  // While the search waits for its reply, start an export (no row: it ends at
-  // once) and look at the buttons once it is over.
-  QTimer::singleShot(100, &window_, [this] { window_.按钮2->click(); });
-  QTimer::singleShot(400, &window_, [&] {
-    searchGreyAfterExport = !window_.按钮1->isEnabled();
-    exportEnabledAgain = window_.按钮2->isEnabled();
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (step == Step::kWaitForSearch && site_.HeldSearchArrived()) {
+      window_.按钮2->click();
+      step = Step::kWaitForExport;
+    } else if (step == Step::kWaitForExport && !statuses_.empty() &&
+               statuses_.back() == G("请先在搜索结果中选择一本书籍") && window_.按钮2->isEnabled()) {
+      searchGreyAfterExport = !window_.按钮1->isEnabled();
+      exportEnabledAgain = window_.按钮2->isEnabled();
+      step = Step::kDone;
+      site_.ReleaseHeldSearch();
+    }
   });
+  watch.start(5);
   Search("x");
+  watch.stop();
+  site_.ReleaseHeldSearch();  // should the steps not have come about
+  EXPECT_EQ(step, Step::kDone);
   EXPECT_TRUE(searchGreyAfterExport);
   EXPECT_TRUE(exportEnabledAgain);
   EXPECT_EQ(Rows(), 4);
-  WaitUntilIdle();
+  EXPECT_TRUE(WaitUntilIdle());
 }
 
 TEST_F(CommandsTest, AFailedWriteIsReportedAndKeepsTheOldFile) {
@@ -282,17 +355,11 @@ TEST_F(CommandsTest, AFailedWriteIsReportedAndKeepsTheOldFile) {
   std::ofstream(file, std::ios::binary) << "old book";
 
   // The book is larger than the file size limit: the write fails half way.
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 64;
-  struct sigaction ignore {}, previous{};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  Export(0);
-  setrlimit(RLIMIT_FSIZE, &old);
-  sigaction(SIGXFSZ, &previous, nullptr);
+  {
+    const test::ScopedFileSizeLimit limit(64);
+    ASSERT_TRUE(limit.ok());
+    ASSERT_TRUE(Export(0));
+  }
 
   EXPECT_EQ(statuses_.back(), G("书籍:测试之书的TXT文本无法写入程序目录"));
   EXPECT_EQ(ReadFile(file), "old book");
@@ -322,15 +389,41 @@ TEST_F(CommandsTest, HostileBookNamesStayInTheOutputDirectory) {
   EXPECT_EQ(Files().size(), 3u);
 }
 
+// Closing ends the program at once, without waiting for the export: here the
+// next chapter would stall for minutes, while the program is given one.
 TEST_F(CommandsTest, ClosingDuringAnExportEndsAtOnceAndLeavesNoFile) {
+  test::FaultySite stalling;
+  test::TestBook book = test::TestBook::Make(G("测试之书"), 2);
+  book.Publish(stalling);
+  stalling.Set(test::TestBook::ChapterPath(1), test::FaultySite::Stall());
+  stalling.Set("/cse/search",
+               test::FaultySite::Ok(test::SearchReply(stalling.Base() + test::TestBook::BookPath(),
+                                                      {book.name}),
+                                    "text/html; charset=utf-8"));
   test::ProbeRun run = test::RunProbe(
       VELLUMARA_EXPORT_CLOSE_PROBE,
-      {QString::fromStdString(settings_.searchEndpoint), QString::fromStdString(settings_.siteBase),
-       QString::fromStdString(out_.string())});
+      {"chapter", QString::fromStdString(stalling.Base() + "/cse/search?q="),
+       QString::fromStdString(stalling.Base()), QString::fromStdString(out_.string())},
+      60000);
   ASSERT_TRUE(run.finished) << "the program did not end when its window was closed";
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(run.output.contains("closing during the export"));
   EXPECT_TRUE(Files().empty());
+}
+
+// Closed while the book's file is being written, the program ends once the
+// file is whole: no part of it and no temporary file stays behind.
+TEST_F(CommandsTest, ClosingDuringTheWriteLeavesTheWholeFileOrNone) {
+  test::ProbeRun run = test::RunProbe(
+      VELLUMARA_EXPORT_CLOSE_PROBE,
+      {"write", QString::fromStdString(settings_.searchEndpoint),
+       QString::fromStdString(settings_.siteBase), QString::fromStdString(out_.string())},
+      60000);
+  ASSERT_TRUE(run.finished) << "the program did not end when its window was closed";
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.output.contains("closing during the write"));
+  EXPECT_EQ(Files(), std::vector<fs::path>{out_ / "测试之书.txt"});
+  EXPECT_EQ(ReadFile(out_ / "测试之书.txt"), ExpectedBookOne());
 }
 
 }  // namespace

@@ -24,10 +24,10 @@ class WindowTest : public ::testing::Test {
   void TearDown() override { delete window_.data(); }
 
   // Activate: makes the window the active one, so the focus and the keyboard
-  // work as for a user.
-  void Activate() {
+  // work as for a user; whether it became active.
+  [[nodiscard]] bool Activate() {
     window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.data()));
+    return QTest::qWaitForWindowActive(window_.data());
   }
 
   QPointer<MainWindow> window_;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QInputMethodEvent>
+#include <QProgressBar>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -209,8 +210,9 @@ TEST_F(WindowOpsTest, WorkerIsServedWhileAHandlerPumpsEvents) {
   // only PumpEvents lets the worker's calls through.
   std::atomic<bool> done{false};
   std::thread worker;
+  bool onEventThread = false;
   OnClicked(c_.按钮1, [&] {
-    ASSERT_TRUE(OnEventThread());
+    onEventThread = OnEventThread();
     worker = std::thread([&] {
       EXPECT_FALSE(OnEventThread());
       PumpEvents();  // nothing to do here, and must return
@@ -222,16 +224,18 @@ TEST_F(WindowOpsTest, WorkerIsServedWhileAHandlerPumpsEvents) {
     while (!done && std::chrono::steady_clock::now() < giveUp) PumpEvents();
   });
   QTest::mouseClick(window_->按钮1, Qt::LeftButton);
+  ASSERT_TRUE(worker.joinable()) << "the click never reached its handler";
   worker.join();
+  EXPECT_TRUE(onEventThread);
   EXPECT_TRUE(done);
   EXPECT_EQ(window_->超级列表框1->topLevelItemCount(), 20);
 }
 
 // --- a closed window ---------------------------------------------------------
 
-// Every operation on a closed window: nothing happens, reads are empty.
-void ExpectAllOpsInert(const MainControls& c, int& inert) {
-  int clicks = 0;
+// Every operation on a closed window: nothing happens, reads are empty. The
+// handler bound by OnClicked counts into clicks, which must outlive the window.
+void ExpectAllOpsInert(const MainControls& c, int& inert, int& clicks) {
   SetStatus("s");
   StatusSetText(c.状态条1, 1, "s");
   SetControlDisabled(c.按钮1, true);
@@ -256,17 +260,28 @@ constexpr int kInertReads = 7;
 TEST_F(WindowOpsTest, ClosedWindowIgnoresEveryOperation) {
   ListSetCell(c_.超级列表框1, ListAppendRow(c_.超级列表框1), 1, "kept");
   EditAppendText(c_.编辑框2, "book");
+  QProgressBar* progress = window_->状态条1->progressBar();
+  const int value = progress->value();
+  const int maximum = progress->maximum();
   window_->close();
   int inert = 0;
-  ExpectAllOpsInert(c_, inert);
+  int clicks = 0;
+  ExpectAllOpsInert(c_, inert, clicks);
   EXPECT_EQ(inert, kInertReads);
-  // The widgets themselves were left alone.
+  // The widgets themselves were left alone: no handler was bound, the
+  // progress bar neither moved nor was set to show.
   EXPECT_TRUE(window_->按钮1->isEnabled());
   EXPECT_EQ(window_->超级列表框1->topLevelItemCount(), 1);
+  window_->按钮2->click();
+  EXPECT_EQ(clicks, 0);
+  EXPECT_TRUE(progress->isHidden());
+  EXPECT_EQ(progress->value(), value);
+  EXPECT_EQ(progress->maximum(), maximum);
 
   delete window_.data();
-  RunWorker([&] { ExpectAllOpsInert(c_, inert); });
+  RunWorker([&] { ExpectAllOpsInert(c_, inert, clicks); });
   EXPECT_EQ(inert, kInertReads);
+  EXPECT_EQ(clicks, 0);
 }
 
 TEST_F(WindowOpsTest, StatusGoesToTheNewestOpenWindow) {

@@ -200,7 +200,7 @@ TEST_F(WindowTest, ProgressBarSitsAtTheRightOfPartOne) {
 class EscTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(EscTest, ClosesAtOnce) {
-  Activate();
+  ASSERT_TRUE(Activate());
   int closed = 0;
   window_->SetClosedHook([&closed] { ++closed; });
   auto* target = window_->findChild<QWidget*>(QString::fromUtf8(GetParam()));
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(FocusOn, EscTest, ::testing::Values("编辑框1", "按�
                          FocusName);
 
 TEST_F(WindowTest, EnterTriggersNothing) {
-  Activate();
+  ASSERT_TRUE(Activate());
   int clicks = 0;
   OnClicked(c_.按钮1, [&clicks] { ++clicks; });
   OnClicked(c_.按钮2, [&clicks] { ++clicks; });
@@ -244,7 +244,7 @@ TEST_F(WindowTest, EnterTriggersNothing) {
 }
 
 TEST_F(WindowTest, TabVisitsTheEnabledTabStops) {
-  Activate();
+  ASSERT_TRUE(Activate());
   struct Case {
     const char* name;
     bool disableSearch;

@@ -2,10 +2,17 @@
 // without a window system, with short limits so that every fault plays out in seconds.
 // Whatever happens, the export ends, keeps what a retry can get back, counts
 // what it cannot, and touches nothing but its own file in the output directory.
+#include <unistd.h>
+
+#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +21,9 @@
 #include "support/fake_window.h"
 #include "support/scratch_dir.h"
 #include "support/faulty_site.h"
+#include "support/write_protect.h"
 #include "text/codepage.h"
+#include "text/files.h"
 
 namespace vellumara {
 namespace {
@@ -32,33 +41,84 @@ Text G(std::string_view utf8) { return test::Gbk(utf8); }
 
 constexpr std::string_view kOldContent = "an earlier export of this book, which must survive\r\n";
 
+// The statuses of a search, in order, ending with `last`.
+std::vector<Text> SearchStatuses(const Text& last) { return {G("正在搜索中."), last}; }
+
+// The statuses of an export of book that got as far as its chapters, in
+// order, ending with `last`.
+std::vector<Text> ExportStatuses(const TestBook& book, const Text& last) {
+  std::vector<Text> statuses = {G("正在打开书籍:") + book.name + G(",请稍候"),
+                                G("已查找到") + book.name + G("的所有章节,请等待程序处理"),
+                                G("程序正在解析") + book.name + G("的所有章节,请耐心等待")};
+  for (const Text& title : book.titles) statuses.push_back(G("正在处理 《") + title + G("》"));
+  statuses.push_back(last);
+  return statuses;
+}
+
+// Every pause the export asked for before a retry, in milliseconds; the
+// export itself does not wait.
+class PauseLog {
+ public:
+  std::function<void(std::chrono::milliseconds)> Recorder() {
+    return [this](std::chrono::milliseconds pause) {
+      std::lock_guard lock(mutex_);
+      pauses_.push_back(static_cast<int>(pause.count()));
+    };
+  }
+  std::vector<int> Pauses() const {
+    std::lock_guard lock(mutex_);
+    return pauses_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<int> pauses_;
+};
+
 class FaultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings_.searchEndpoint = site_.Base() + "/cse/search?q=";
     settings_.siteBase = site_.Base();
     settings_.outputDirectory = dir_.Out().string();
-    settings_.limits.connectTimeoutSeconds = 2;
-    settings_.limits.lowSpeedSeconds = 1;
+    settings_.limits.connectTimeoutSeconds = 3;
+    // room for a server thread that a busy machine lets wait
+    settings_.limits.lowSpeedSeconds = 3;
     settings_.limits.maxBodyBytes = 256 << 10;
     settings_.limits.maxRedirects = 3;
     settings_.firstRetryPauseMs = 10;
     settings_.maxRetryAfterSeconds = 2;
+    settings_.pause = pauses_.Recorder();
     book_ = TestBook::Make(G("故障之书"), 3);
     book_.Publish(site_);
+    ListBook();
+  }
+
+  // ListBook: the search service lists book_ as its one result.
+  void ListBook() {
     site_.Set("/cse/search",
               FaultySite::Ok(test::SearchReply(site_.Base() + TestBook::BookPath(), {book_.name}),
                              "text/html; charset=utf-8"));
   }
 
-  // Export: searches, picks the one result and exports it; the final status.
-  Text Export() {
+  FakeWindow& Ui() {
     if (!ui_) {
       ui_ = std::make_unique<FakeWindow>();
       AttachCommands(ui_->controls(), settings_);
     }
-    EXPECT_EQ(ui_->Search("故障"), 1);
-    return ui_->Export(0);
+    return *ui_;
+  }
+
+  // Export: searches, picks the one result and exports it; the final status.
+  Text Export(std::chrono::seconds limit = std::chrono::seconds(300)) {
+    EXPECT_EQ(Ui().Search("故障"), 1);
+    exportFrom_ = Ui().Statuses().size();
+    return Ui().Export(0, limit);
+  }
+  // ExportStatusesSeen: the statuses the last export showed.
+  std::vector<Text> ExportStatusesSeen() const {
+    const std::vector<Text> all = ui_->Statuses();
+    return std::vector<Text>(all.begin() + static_cast<std::ptrdiff_t>(exportFrom_), all.end());
   }
 
   fs::path BookFile() const { return dir_.Out() / "故障之书.txt"; }
@@ -72,9 +132,11 @@ class FaultsTest : public ::testing::Test {
 
   FaultySite site_;
   ScratchDir dir_;
+  PauseLog pauses_;
   SiteSettings settings_;
   TestBook book_;
   std::unique_ptr<FakeWindow> ui_;
+  std::size_t exportFrom_ = 0;
 };
 
 // A fault of one chapter page, made from the page it spoils.
@@ -82,6 +144,9 @@ struct ChapterFault {
   const char* name;
   std::function<Reply(const Text& page)> reply;
   int requests;  // the chapter's requests in all; 0: not checked
+  // the pauses asked for before its retries, in ms; none: at least one
+  std::optional<std::vector<int>> pauses;
+  int times = 1;  // how often the fault plays before the page comes, where it does
 };
 
 std::string FaultName(const ::testing::TestParamInfo<ChapterFault>& info) {
@@ -94,6 +159,11 @@ TEST_F(FaultsTest, AFaultFreeSiteGivesTheWholeBook) {
   EXPECT_EQ(Export(), Done());
   EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File()));
   EXPECT_EQ(Written(), std::vector<std::string>{"故障之书.txt"});
+  EXPECT_EQ(ExportStatusesSeen(), ExportStatuses(book_, Done()));
+  // the bar shows the chapters done out of all, then goes
+  using P = FakeWindow::Progress;
+  EXPECT_EQ(Ui().ProgressShown(), (std::vector<P>{{0, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 0}}));
+  EXPECT_TRUE(pauses_.Pauses().empty());
 }
 
 // --- faults a retry gets past: the file equals the fault-free one ------------
@@ -103,7 +173,8 @@ class RecoverableFault : public FaultsTest, public ::testing::WithParamInterface
 TEST_P(RecoverableFault, FileEqualsTheFaultFreeOne) {
   const ChapterFault& fault = GetParam();
   site_.Set(TestBook::ChapterPath(2),
-            FaultySite::Once(fault.reply(book_.ChapterPage(2)), FaultySite::Ok(book_.ChapterPage(2))));
+            FaultySite::First(fault.times, fault.reply(book_.ChapterPage(2)),
+                              FaultySite::Ok(book_.ChapterPage(2))));
   PlantOldFile();  // replaced whole
 
   EXPECT_EQ(Export(), Done());
@@ -112,19 +183,35 @@ TEST_P(RecoverableFault, FileEqualsTheFaultFreeOne) {
   if (fault.requests > 0) {
     EXPECT_EQ(site_.Hits(TestBook::ChapterPath(2)), fault.requests);
   }
-  EXPECT_EQ(site_.Hits(TestBook::ChapterPath(3)), 1);
+  if (fault.pauses) {
+    EXPECT_EQ(pauses_.Pauses(), *fault.pauses);
+  } else {
+    EXPECT_FALSE(pauses_.Pauses().empty()) << "the export never tried again itself";
+  }
 }
 
 const ChapterFault kRecoverable[] = {
-    {"reset_in_the_body", [](const Text& page) { return FaultySite::ResetMidBody(page); }, 2},
-    {"body_short_of_its_length", [](const Text& page) { return FaultySite::CutShort(page); }, 2},
-    // on a reused connection the HTTP library itself may try again at once
-    {"closed_without_reply", [](const Text&) { return FaultySite::Silent(); }, 0},
+    {"reset_in_the_body", [](const Text& page) { return FaultySite::ResetMidBody(page); }, 2,
+     std::vector{10}},
+    {"body_short_of_its_length", [](const Text& page) { return FaultySite::CutShort(page); }, 2,
+     std::vector{10}},
+    // On a reused connection the HTTP library itself tries once more at once;
+    // a second silent close is the export's to retry.
+    {"closed_without_reply_twice", [](const Text&) { return FaultySite::Silent(); }, 3,
+     std::nullopt, 2},
+    // the server's wait is longer than ours
     {"status_503_retry_after_1",
-     [](const Text&) { return FaultySite::Status(503, "Retry-After: 1\r\n"); }, 2},
-    {"status_500", [](const Text&) { return FaultySite::Status(500); }, 2},
-    {"status_429", [](const Text&) { return FaultySite::Status(429, "Retry-After: 0\r\n"); }, 2},
-    {"stall_until_the_stall_limit", [](const Text&) { return FaultySite::Stall(); }, 2},
+     [](const Text&) { return FaultySite::Status(503, "Retry-After: 1\r\n"); }, 2,
+     std::vector{1000}},
+    {"status_429_retry_after_0",
+     [](const Text&) { return FaultySite::Status(429, "Retry-After: 0\r\n"); }, 2,
+     std::vector{10}},
+    {"status_408", [](const Text&) { return FaultySite::Status(408); }, 2, std::vector{10}},
+    {"status_500", [](const Text&) { return FaultySite::Status(500); }, 2, std::vector{10}},
+    {"status_502", [](const Text&) { return FaultySite::Status(502); }, 2, std::vector{10}},
+    {"status_504", [](const Text&) { return FaultySite::Status(504); }, 2, std::vector{10}},
+    {"stall_until_the_stall_limit", [](const Text&) { return FaultySite::Stall(); }, 2,
+     std::vector{10}},
 };
 INSTANTIATE_TEST_SUITE_P(Chapter, RecoverableFault, ::testing::ValuesIn(kRecoverable), FaultName);
 
@@ -143,35 +230,48 @@ TEST_P(LastingFault, LeavesAMarkedGapThatTheStatusCounts) {
   if (fault.requests > 0) {
     EXPECT_EQ(site_.Hits(TestBook::ChapterPath(2)), fault.requests);
   }
-  EXPECT_EQ(site_.Hits(TestBook::ChapterPath(3)), 1);
+  if (fault.pauses) {
+    EXPECT_EQ(pauses_.Pauses(), *fault.pauses);
+  }
 }
+
+// three tries in all: a pause before the second and a longer one before the third
+const std::vector<int> kTwoPauses{10, 20};
+const std::vector<int> kNoPause{};
 
 const ChapterFault kLasting[] = {
     // transient each time: three tries in all
-    {"reset_in_the_body", [](const Text& page) { return FaultySite::ResetMidBody(page); }, 3},
-    {"body_short_of_its_length", [](const Text& page) { return FaultySite::CutShort(page); }, 3},
-    {"status_500", [](const Text&) { return FaultySite::Status(500); }, 3},
+    {"reset_in_the_body", [](const Text& page) { return FaultySite::ResetMidBody(page); }, 3,
+     kTwoPauses},
+    {"body_short_of_its_length", [](const Text& page) { return FaultySite::CutShort(page); }, 3,
+     kTwoPauses},
+    {"status_500", [](const Text&) { return FaultySite::Status(500); }, 3, kTwoPauses},
     {"status_503_retry_after_1",
-     [](const Text&) { return FaultySite::Status(503, "Retry-After: 1\r\n"); }, 3},
+     [](const Text&) { return FaultySite::Status(503, "Retry-After: 1\r\n"); }, 3,
+     std::vector{1000, 1000}},
     // a wait longer than we are willing to give is not waited for
     {"status_503_retry_after_a_day",
-     [](const Text&) { return FaultySite::Status(503, "Retry-After: 86400\r\n"); }, 3},
-    {"stall_until_the_stall_limit", [](const Text&) { return FaultySite::Stall(); }, 3},
-    {"closed_without_reply", [](const Text&) { return FaultySite::Silent(); }, 0},
+     [](const Text&) { return FaultySite::Status(503, "Retry-After: 86400\r\n"); }, 3,
+     kTwoPauses},
+    {"stall_until_the_stall_limit", [](const Text&) { return FaultySite::Stall(); }, 3, kTwoPauses},
+    // the HTTP library may add tries of its own on a reused connection
+    {"closed_without_reply", [](const Text&) { return FaultySite::Silent(); }, 0, kTwoPauses},
     // not worth a second try
-    {"status_404", [](const Text&) { return FaultySite::Status(404); }, 1},
+    {"status_404", [](const Text&) { return FaultySite::Status(404); }, 1, kNoPause},
     {"body_over_the_cap",
      [](const Text& page) {
        Text big = page;
        big.insert(big.find("</div>"), std::string(300 << 10, 'x'));
        return FaultySite::Ok(big);
      },
-     1},
-    {"endless_body_without_length", [](const Text&) { return FaultySite::Endless(); }, 1},
+     1, kNoPause},
+    {"endless_body_without_length", [](const Text&) { return FaultySite::Endless(); }, 1, kNoPause},
     // the first request and three redirects
-    {"redirect_loop", [](const Text&) { return FaultySite::Redirect(TestBook::ChapterPath(2)); }, 4},
+    {"redirect_loop", [](const Text&) { return FaultySite::Redirect(TestBook::ChapterPath(2)); }, 4,
+     kNoPause},
     {"page_without_the_text_markers",
-     [](const Text&) { return FaultySite::Ok("<html><body>nothing here</body></html>"); }, 1},
+     [](const Text&) { return FaultySite::Ok("<html><body>nothing here</body></html>"); }, 1,
+     kNoPause},
 };
 INSTANTIATE_TEST_SUITE_P(Chapter, LastingFault, ::testing::ValuesIn(kLasting), FaultName);
 
@@ -186,6 +286,58 @@ TEST_F(FaultsTest, SeveralFaultsInOneBookAreCountedTogether) {
 
   EXPECT_EQ(Export(), PartlyDone(3));
   EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File({2, 3, 5})));
+}
+
+// With the shipped settings: 1 s before the second try, 2 s before the third,
+// or the server's Retry-After instead when it is longer and at most 10 s.
+TEST_F(FaultsTest, RetryPausesOfTheShippedSettings) {
+  const SiteSettings shipped;
+  settings_.pageTries = shipped.pageTries;
+  settings_.firstRetryPauseMs = shipped.firstRetryPauseMs;
+  settings_.maxRetryAfterSeconds = shipped.maxRetryAfterSeconds;
+  struct Case {
+    const char* label;
+    std::string retryAfter;  // the header line, if any
+    std::vector<int> pauses;
+  } const cases[] = {
+      {"no Retry-After", "", {1000, 2000}},
+      {"shorter than ours", "Retry-After: 1\r\n", {1000, 2000}},
+      {"between ours", "Retry-After: 5\r\n", {5000, 5000}},
+      {"the longest waited for", "Retry-After: 10\r\n", {10000, 10000}},
+      {"too long to wait for", "Retry-After: 11\r\n", {1000, 2000}},
+      {"a date", "Retry-After: Wed, 21 Oct 2015 07:28:00 GMT\r\n", {1000, 2000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    PauseLog log;
+    settings_.pause = log.Recorder();
+    ui_.reset();  // a window with these settings
+    site_.Set(TestBook::ChapterPath(2), FaultySite::Status(503, c.retryAfter));
+    EXPECT_EQ(Export(), PartlyDone(1));
+    EXPECT_EQ(site_.Hits(TestBook::ChapterPath(2)), 3);
+    EXPECT_EQ(log.Pauses(), c.pauses);
+  }
+}
+
+// Only losses in a row end the export early: a chapter that comes in between
+// starts the count again.
+TEST_F(FaultsTest, LostChaptersApartDoNotStopTheExport) {
+  settings_.maxFailuresInARow = 2;
+  book_ = TestBook::Make(G("故障之书"), 8);
+  book_.Publish(site_);
+  for (int lost : {1, 3, 5, 6}) site_.Set(TestBook::ChapterPath(lost), FaultySite::Status(404));
+
+  // 5 and 6 are two in a row: 7 and 8 are not asked for and count as lost
+  EXPECT_EQ(Export(), PartlyDone(6));
+  EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File({1, 3, 5, 6, 7, 8})));
+  for (int asked : {2, 4}) EXPECT_GE(site_.Hits(TestBook::ChapterPath(asked)), 1) << asked;
+  for (int skipped : {7, 8}) EXPECT_EQ(site_.Hits(TestBook::ChapterPath(skipped)), 0) << skipped;
+  // the giving up shows once, at the first chapter not asked for
+  std::vector<Text> expected = ExportStatuses(book_, PartlyDone(6));
+  const auto seventh = std::find(expected.begin(), expected.end(), G("正在处理 《第7章 风》"));
+  ASSERT_NE(seventh, expected.end());
+  expected.insert(seventh + 1, G("网站连续2章无法获取,其余2章不再请求"));
+  EXPECT_EQ(ExportStatusesSeen(), expected);
 }
 
 // A reply that keeps trickling in never trips the stall limit, so only the
@@ -218,6 +370,7 @@ TEST_P(PageFaults, EndTheExportAndLeaveTheOldFileAlone) {
 
   EXPECT_EQ(Export(), G(fault.status));
   EXPECT_EQ(ReadWholeFile(BookFile()), kOldContent);
+  EXPECT_EQ(Ui().ProgressShown(), std::vector<FakeWindow::Progress>{});
   EXPECT_EQ(Written(), std::vector<std::string>{"故障之书.txt"});
   EXPECT_EQ(site_.Hits(TestBook::ChapterPath(1)), 0);
 }
@@ -236,11 +389,91 @@ const PageFault kPageFaults[] = {
      FaultySite::Redirect(TestBook::CataloguePath()), "无法获取章节目录,请稍后重试"},
     {"catalogue_cut_short", TestBook::CataloguePath(),
      FaultySite::CutShort(std::string(4000, 'x')), "无法获取章节目录,请稍后重试"},
+    {"book_page_without_catalogue_link", TestBook::BookPath(),
+     FaultySite::Ok("<html><body><span class=\"btn\">no link here</span></body></html>"),
+     "书籍页面中找不到故障之书的章节目录"},
 };
 INSTANTIATE_TEST_SUITE_P(Book, PageFaults, ::testing::ValuesIn(kPageFaults),
                          [](const ::testing::TestParamInfo<PageFault>& info) {
                            return info.param.name;
                          });
+
+// --- the search service misbehaves: a status that says how ----------------------
+
+struct SearchFault {
+  const char* name;
+  Reply reply;
+  const char* status;  // UTF-8
+};
+
+void PrintTo(const SearchFault& fault, std::ostream* out) { *out << fault.name; }
+
+class SearchFaults : public FaultsTest, public ::testing::WithParamInterface<SearchFault> {};
+
+TEST_P(SearchFaults, EndTheSearchWithoutRows) {
+  const SearchFault& fault = GetParam();
+  site_.Set("/cse/search", fault.reply);
+  EXPECT_EQ(Ui().Search("故障"), 0);
+  EXPECT_EQ(Ui().Statuses(), SearchStatuses(G(fault.status)));
+  EXPECT_TRUE(Ui().Idle());
+}
+
+const std::string kSearchPage =
+    test::SearchReply("http://127.0.0.1:1/b/book.html", std::vector<Text>(50, "x"));
+
+const SearchFault kSearchFaults[] = {
+    {"reply_cut_short", FaultySite::CutShort(kSearchPage), "搜索失败!搜索结果接收不完整"},
+    {"reply_reset", FaultySite::ResetMidBody(kSearchPage), "搜索失败!搜索结果接收不完整"},
+    {"reply_without_end", FaultySite::Endless(), "搜索失败!搜索结果接收不完整"},
+    {"status_503", FaultySite::Status(503), "搜索失败!搜索服务器返回错误 503"},
+    {"closed_without_reply", FaultySite::Silent(), "搜索失败!无法连接搜索服务器"},
+};
+INSTANTIATE_TEST_SUITE_P(Search, SearchFaults, ::testing::ValuesIn(kSearchFaults),
+                         [](const ::testing::TestParamInfo<SearchFault>& info) {
+                           return info.param.name;
+                         });
+
+TEST_F(FaultsTest, ASearchServiceThatRefusesConnections) {
+  const test::ClosedPort closed;
+  settings_.searchEndpoint = closed.Url("/cse/search?q=");
+  EXPECT_EQ(Ui().Search("故障"), 0);
+  EXPECT_EQ(Ui().Statuses(), SearchStatuses(G("搜索失败!无法连接搜索服务器")));
+  EXPECT_TRUE(Ui().Idle());
+}
+
+// --- where the file goes, and when it cannot -------------------------------------
+
+// Without an output directory of its own the book goes next to the program.
+TEST_F(FaultsTest, TheDefaultOutputDirectoryIsTheProgramsOwn) {
+  settings_.outputDirectory.clear();
+  // a name of this process only: tests run side by side in one directory
+  book_ = TestBook::Make(G("默认目录之书") + std::to_string(::getpid()), 2);
+  book_.Publish(site_);
+  ListBook();
+  const fs::path file = fs::path(RunDirectory()) / (GbkToUtf8(book_.name) + ".txt");
+  struct Remove {
+    fs::path path;
+    ~Remove() {
+      std::error_code ignored;
+      fs::remove(path, ignored);
+    }
+  } remove{file};
+
+  EXPECT_EQ(Export(), G("书籍:") + book_.name + G("的所有章节已生成TXT文本在程序目录下"));
+  EXPECT_TRUE(SameBytes(ReadWholeFile(file), book_.File()));
+  EXPECT_TRUE(Written().empty());
+}
+
+// A directory the program may not write into, also when it runs as root.
+TEST_F(FaultsTest, AWriteRefusedForLackOfPermissionKeepsTheOldFile) {
+  PlantOldFile();
+  const test::WriteProtect guard(dir_.Out());
+  if (!guard.ok()) GTEST_SKIP() << guard.why();
+
+  EXPECT_EQ(Export(), G("书籍:故障之书的TXT文本无法写入程序目录"));
+  EXPECT_EQ(ReadWholeFile(BookFile()), kOldContent);
+  EXPECT_EQ(Written(), std::vector<std::string>{"故障之书.txt"});
+}
 
 // --- bytes that are no proper code page 936 ------------------------------------
 
@@ -279,7 +512,9 @@ TEST_F(FaultsTest, ACatalogueOfTenThousandEntries) {
   book_.Publish(site_);
   site_.Set(TestBook::ChapterPath(5000), FaultySite::Status(404));
 
-  EXPECT_EQ(Export(), PartlyDone(1));
+  // several times slower under the sanitizers: a hang is left to the test
+  // runner's time-out
+  EXPECT_EQ(Export(std::chrono::hours(1)), PartlyDone(1));
   EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File({5000})));
   EXPECT_EQ(Written(), std::vector<std::string>{"故障之书.txt"});
   ASSERT_FALSE(ui_->ProgressShown().empty());

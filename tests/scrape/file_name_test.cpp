@@ -31,7 +31,10 @@ TEST(SafeBookName, ReplacesWhatPathsAndWindowsRefuse) {
       {"not reserved", "CONSOLE", "CONSOLE"},
       {"COM0 is allowed", "COM0", "COM0"},
       // 0x5C and 0x7C as second bytes belong to the character
-      {"second byte 0x5C", G("名字"), G("名字")},
+      // (誠 is D5 5C, 質 is D9 7C)
+      {"second byte 0x5C", G("誠"), G("誠")},
+      {"second byte 0x7C", G("質"), G("質")},
+      {"second bytes 0x5C and 0x7C among others", G("a誠/質b"), G("a誠_質b")},
       {"lead byte then backslash", Text("\x81\x5c") + "x", Text("\x81\x5c") + "x"},
       {"invalid pair keeps its slash out", Text("\x81/etc"), "__etc"},
       {"cut final character", Text("ab\xb0"), "ab_"},
@@ -45,6 +48,7 @@ TEST(SafeBookName, ReplacesWhatPathsAndWindowsRefuse) {
 TEST(BookFileName, IsUtf8WithExtensionAndFitsTheFileSystem) {
   EXPECT_EQ(BookFileName(G("测试之书")), std::optional<std::string>("测试之书.txt"));
   EXPECT_EQ(BookFileName(G("名\\字")), std::optional<std::string>("名_字.txt"));
+  EXPECT_EQ(BookFileName(G("誠質")), std::optional<std::string>("誠質.txt"));
 
   // 300 bytes of double-byte characters: cut on a character boundary
   Text longName;

@@ -3,6 +3,7 @@
 // has. Through the window without a window system: each ends with a clear status and
 // nothing but a file inside the output directory, or no file at all.
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "scrape/commands.h"
+#include "scrape/export.h"
 #include "support/bytes.h"
 #include "support/fake_window.h"
 #include "support/scratch_dir.h"
@@ -41,9 +43,9 @@ class HostileTest : public ::testing::Test {
     settings_.searchEndpoint = site_.Base() + "/cse/search?q=";
     settings_.siteBase = site_.Base();
     settings_.outputDirectory = dir_.Out().string();
-    settings_.limits.connectTimeoutSeconds = 2;
-    settings_.limits.lowSpeedSeconds = 2;
-    settings_.firstRetryPauseMs = 10;
+    settings_.limits.connectTimeoutSeconds = 3;
+    settings_.limits.lowSpeedSeconds = 3;
+    settings_.pause = [](std::chrono::milliseconds) {};
     book_ = TestBook::Make(G("书"), 2);
     book_.Publish(site_);
   }
@@ -130,6 +132,25 @@ TEST_F(HostileTest, ANameOfOnlySpacesIsRefused) {
   EXPECT_EQ(Ui().Cell(0, 1), "");
   EXPECT_EQ(Ui().Export(0), G("书名不能用作文件名,未生成TXT文本"));
   EXPECT_TRUE(dir_.Written().empty());
+
+  // A name with its spaces still in it, as a caller of the export may pass
+  // one: trailing spaces and dots go, and nothing left means no file.
+  const std::string address = site_.Base() + TestBook::BookPath();
+  Control* buffer = Ui().controls().编辑框2;
+  for (const Text& name : {Text("   "), Text(" . . "), Text(". .")}) {
+    SCOPED_TRACE("\"" + name + "\"");
+    const int chapterRequests = site_.Hits(TestBook::ChapterPath(1));
+    const ExportReport report = ExportBook(address, name, buffer, settings_);
+    EXPECT_FALSE(report.written);
+    EXPECT_EQ(Ui().Status(), G("书名不能用作文件名,未生成TXT文本"));
+    EXPECT_EQ(site_.Hits(TestBook::ChapterPath(1)), chapterRequests);
+  }
+  EXPECT_TRUE(dir_.Written().empty());
+  const ExportReport report = ExportBook(address, "a . .", buffer, settings_);
+  EXPECT_TRUE(report.written);
+  EXPECT_EQ(Ui().Status(), G("书籍:a . .的所有章节已生成TXT文本在程序目录下"));
+  EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / "a.txt"), BookAs("a . .")));
+  EXPECT_EQ(dir_.Written(), std::vector<std::string>{"a.txt"});
 }
 
 // --- chapter titles and paths, as the catalogue gives them --------------------
@@ -153,24 +174,49 @@ TEST_F(HostileTest, ChapterTitlesReachTheFileAsTheyAre) {
   }
 }
 
-// A chapter path is put after the site's address: one that does not begin
-// with "/" runs on into the host part ("@host:port/", ".other.domain/") and
-// would send the request elsewhere. Such a chapter is not fetched and counts as
-// lost.
-TEST_F(HostileTest, AChapterPathCannotPointAtAnotherHost) {
+// Catalogue and chapter paths are put after the site's address: one that does
+// not begin with a single "/" runs on into the host part and could send the
+// request elsewhere ("@host:port/" makes the site's address a user name,
+// "//host/" reads as another host to some clients, ".other.example/" lengthens
+// the host name). Such a path is never fetched, from anywhere: a chapter counts
+// as lost, a catalogue as missing. Here the other host and the site itself
+// both serve something at each spelling, so a fetch would show.
+TEST_F(HostileTest, APathCannotPointAtAnotherHost) {
   FaultySite other;
+  const std::string otherHost = other.Base().substr(std::string("http://").size());
   other.Set("/evil.html", FaultySite::Ok(TestBook::ChapterPageWith("from elsewhere")));
-  const std::string port = other.Base().substr(other.Base().rfind(':') + 1);
-  Text catalogue = book_.CataloguePage();
-  const std::string path = TestBook::ChapterPath(2);
-  catalogue.replace(catalogue.find(path), path.size(), "@127.0.0.1:" + port + "/evil.html");
-  site_.Set(TestBook::CataloguePath(), FaultySite::Ok(catalogue));
-  ListBooks({G("书")});
-  ASSERT_EQ(Ui().Search("x"), 1);
+  other.Set("/b/", FaultySite::Ok(book_.CataloguePage()));
+  const std::string prefixes[] = {"@" + otherHost, "//" + otherHost, ".other.example",
+                                  "127.0.0.1.other.example"};
+  for (const std::string& prefix : prefixes) {
+    SCOPED_TRACE(prefix);
+    site_.Set(prefix + "/evil.html", FaultySite::Ok(TestBook::ChapterPageWith("from elsewhere")));
+    site_.Set(prefix + "/b/", FaultySite::Ok(book_.CataloguePage()));
+    ListBooks({G("书")});
+    ASSERT_EQ(Ui().Search("x"), 1);
 
-  EXPECT_EQ(Ui().Export(0), G("书籍:书已生成TXT文本在程序目录下,其中1章获取失败"));
-  EXPECT_EQ(other.Hits("/evil.html"), 0);
-  EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / "书.txt"), book_.File({2})));
+    // a chapter
+    Text catalogue = book_.CataloguePage();
+    const std::string path = TestBook::ChapterPath(2);
+    catalogue.replace(catalogue.find(path), path.size(), prefix + "/evil.html");
+    site_.Set(TestBook::CataloguePath(), FaultySite::Ok(catalogue));
+    EXPECT_EQ(Ui().Export(0), G("书籍:书已生成TXT文本在程序目录下,其中1章获取失败"));
+    EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / "书.txt"), book_.File({2})));
+
+    // the catalogue
+    Text bookPage = book_.BookPage();
+    bookPage.replace(bookPage.find("\"/b/\""), 5, "\"" + prefix + "/b/\"");
+    site_.Set(TestBook::BookPath(), FaultySite::Ok(bookPage));
+    EXPECT_EQ(Ui().Export(0), G("书籍页面中找不到书的章节目录"));
+
+    EXPECT_EQ(other.Hits("/evil.html"), 0);
+    EXPECT_EQ(other.Hits("/b/"), 0);
+    EXPECT_EQ(site_.Hits(prefix + "/evil.html"), 0);
+    EXPECT_EQ(site_.Hits(prefix + "/b/"), 0);
+    book_.Publish(site_);
+  }
+  EXPECT_EQ(other.ConnectionCount(), 0);
+  EXPECT_EQ(dir_.Written(), std::vector<std::string>{"书.txt"});
 }
 
 // --- a huge search reply --------------------------------------------------------

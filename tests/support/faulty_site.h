@@ -54,6 +54,8 @@ class FaultySite {
     replies_[path] = std::move(reply);
     hits_[path] = 0;
   }
+  // ConnectionCount: connections accepted so far.
+  [[nodiscard]] int ConnectionCount() const { return server_.ConnectionCount(); }
   // Hits: requests for path so far.
   [[nodiscard]] int Hits(const std::string& path) const {
     std::lock_guard lock(mutex_);
@@ -96,9 +98,7 @@ class FaultySite {
     return [body = std::move(body)](test::RawServer&, int fd, int) {
       Send(fd, Head(200, "OK", "Content-Length: " + std::to_string(body.size()) + "\r\n") +
                    body.substr(0, body.size() / 2));
-      // let the half arrive before the reset throws it away
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      test::RawServer::Reset(fd);
+      test::RawServer::Reset(fd);  // after the half has arrived
       return false;
     };
   }
@@ -151,10 +151,12 @@ class FaultySite {
     };
   }
   // Once: first for the first request, then for every later one.
-  static Reply Once(Reply first, Reply then) {
-    return [first = std::move(first), then = std::move(then)](test::RawServer& server, int fd,
-                                                              int hit) {
-      return hit == 1 ? first(server, fd, hit) : then(server, fd, hit);
+  static Reply Once(Reply first, Reply then) { return First(1, std::move(first), std::move(then)); }
+  // First: first for the first n requests, then for every later one.
+  static Reply First(int n, Reply first, Reply then) {
+    return [n, first = std::move(first), then = std::move(then)](test::RawServer& server, int fd,
+                                                                 int hit) {
+      return hit <= n ? first(server, fd, hit) : then(server, fd, hit);
     };
   }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -30,10 +31,16 @@ class FixtureSite {
       Record(req);
       res.set_content(Page("search.html"), "text/html; charset=utf-8");
     });
-    // A search service that takes its time, so something can happen meanwhile.
-    routes.Get("/slow/cse/search", [this](const httplib::Request& req, httplib::Response& res) {
+    // A search service that answers only once the test lets it, so something
+    // can happen while a search waits; a test that never does gets its reply
+    // after two minutes.
+    routes.Get("/held/cse/search", [this](const httplib::Request& req, httplib::Response& res) {
       Record(req);
-      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      {
+        std::unique_lock lock(mutex_);
+        heldArrived_ = true;
+        released_.wait_for(lock, std::chrono::minutes(2), [this] { return heldReleased_; });
+      }
       res.set_content(Page("search.html"), "text/html; charset=utf-8");
     });
     routes.Get(R"(/book/.*)", [this](const httplib::Request& req, httplib::Response& res) {
@@ -57,7 +64,22 @@ class FixtureSite {
     server_.Start();
   }
 
+  ~FixtureSite() { ReleaseHeldSearch(); }
+  FixtureSite(const FixtureSite&) = delete;
+  FixtureSite& operator=(const FixtureSite&) = delete;
+
   std::string Base() const { return server_.Url(""); }
+  // HeldSearchArrived: a request for /held/cse/search is waiting.
+  bool HeldSearchArrived() {
+    std::lock_guard lock(mutex_);
+    return heldArrived_;
+  }
+  // ReleaseHeldSearch: lets every held search answer, now and later.
+  void ReleaseHeldSearch() {
+    std::lock_guard lock(mutex_);
+    heldReleased_ = true;
+    released_.notify_all();
+  }
   // Targets requested so far, as they came on the wire (query still encoded).
   std::vector<std::string> Targets() {
     std::lock_guard lock(mutex_);
@@ -80,10 +102,13 @@ class FixtureSite {
     return page;
   }
 
-  test::LoopbackServer server_;
   std::mutex mutex_;
+  std::condition_variable released_;
+  bool heldArrived_ = false;
+  bool heldReleased_ = false;
   std::vector<std::string> targets_;
   std::map<std::string, int> hits_;
+  test::LoopbackServer server_;  // last: it stops, and its handlers end, before the rest goes
 };
 
 }  // namespace vellumara::test

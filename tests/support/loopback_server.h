@@ -105,7 +105,9 @@ class RawServer {
   // WaitForClose: returns once the client has closed or reset the connection,
   // or the server is stopping. A stall is a script that only calls this.
   void WaitForClose(int fd) const;
-  // Reset: makes the close that follows abort the connection (TCP RST).
+  // Reset: waits until the peer has every byte sent so far (the send queue
+  // is empty, or 5 s passed), then makes the close that follows abort the
+  // connection (TCP RST), so the reset lands after the data, not on top of it.
   static void Reset(int fd);
 
  private:
@@ -122,8 +124,23 @@ class RawServer {
   std::vector<std::thread> workers_;
 };
 
-// FreePort: a port on 127.0.0.1 that nothing listens on (it was bound and
-// let go again), for a connection that must be refused.
-[[nodiscard]] int FreePort();
+// ClosedPort: a port on 127.0.0.1 that refuses every connection: a socket
+// bound to it, never listening, held for the object's lifetime, so no other
+// test or process can take the port meanwhile.
+class ClosedPort {
+ public:
+  ClosedPort();
+  ~ClosedPort();
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+
+  [[nodiscard]] int Port() const { return port_; }
+  // Url: "http://127.0.0.1:<port>" followed by path.
+  [[nodiscard]] std::string Url(std::string_view path = "/") const;
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
 
 }  // namespace vellumara::test

@@ -68,7 +68,9 @@ class ExportWindow {
 
   // RunUntilIdle: the event loop as the program runs it, so the worker's
   // calls into the window are answered at once. False when it did not end.
-  bool RunUntilIdle(std::chrono::seconds limit = std::chrono::seconds(90)) {
+  // The limit only ends a broken export; a slow build (the sanitizers, a busy
+  // machine) must never reach it, so a hang is the test runner's to catch.
+  bool RunUntilIdle(std::chrono::seconds limit = std::chrono::hours(1)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     QEventLoop loop;
     QTimer poll;

@@ -11,8 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
+
+#include "support/process_state.h"
+#include "support/write_protect.h"
 
 namespace vellumara {
 namespace {
@@ -92,13 +96,14 @@ TEST_F(WriteWholeFileTest, RelativePathAndGbkName) {
 }
 
 TEST_F(WriteWholeFileTest, NewFileModeFollowsTheUmaskAndAnOldFileKeepsItsMode) {
-  const mode_t saved = umask(022);
+  std::optional<test::ScopedUmask> mask(std::in_place, 022);
   const fs::path fresh = dir / "fresh.txt";
   ASSERT_TRUE(WriteWholeFile(fresh.string(), TextToBytes("x")));
   struct stat st {};
   ASSERT_EQ(stat(fresh.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
-  umask(027);
+  mask.reset();
+  mask.emplace(027);
   ASSERT_TRUE(WriteWholeFile((dir / "private.txt").string(), TextToBytes("x")));
   ASSERT_EQ(stat((dir / "private.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -109,7 +114,6 @@ TEST_F(WriteWholeFileTest, NewFileModeFollowsTheUmaskAndAnOldFileKeepsItsMode) {
   ASSERT_TRUE(WriteWholeFile(kept.string(), TextToBytes("new")));
   ASSERT_EQ(stat(kept.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  umask(saved);
 }
 
 TEST_F(WriteWholeFileTest, MissingDirectoryFails) {
@@ -154,14 +158,18 @@ TEST_F(WriteWholeFileTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(Entries(), std::set<std::string>{"book.txt"});
 }
 
-TEST_F(WriteWholeFileTest, UnwritableDirectoryFailsUnlessRoot) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+// Root passes every permission check, so as root the directory is made
+// immutable instead.
+TEST_F(WriteWholeFileTest, UnwritableDirectoryFailsAndKeepsTheOldFile) {
   const fs::path target = dir / "book.txt";
   PutFile(target, "old book");
-  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_FALSE(WriteWholeFile(target.string(), TextToBytes("x")));
-  fs::permissions(dir, fs::perms::owner_all);
+  {
+    const test::WriteProtect guard(dir);
+    if (!guard.ok()) GTEST_SKIP() << guard.why();
+    EXPECT_FALSE(WriteWholeFile(target.string(), TextToBytes("x")));
+  }
   EXPECT_EQ(ReadFile(target), "old book");
+  EXPECT_EQ(Entries(), std::set<std::string>{"book.txt"});
 }
 
 // --- RunDirectory ------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@ namespace {
 // back, so the process cannot end between writing a temporary file and
 // renaming or removing it.
 constinit std::mutex writeMutex;
+constinit std::atomic<void (*)()> writeHook{nullptr};
 
 Text CurrentDirectory() {
   std::string buf(256, '\0');
@@ -200,6 +202,7 @@ bool WriteParts(std::string_view path, const std::vector<std::string_view>& data
       break;
     }
   }
+  if (void (*hook)() = writeHook.load()) hook();
   // The content is on disk before it replaces the old file.
   if (ok && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;
@@ -225,6 +228,8 @@ bool WriteWholeFile(std::string_view path, const Bytes& data) {
 bool WriteWholeFile(std::string_view path, std::string_view text) {
   return WriteParts(path, {text});
 }
+
+void internal::SetWriteHookForTests(void (*hook)()) { writeHook = hook; }
 
 void ExitProcessNow(int status) {
   writeMutex.lock();  // never unlocked: the process ends here
