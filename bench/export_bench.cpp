@@ -256,6 +256,8 @@ int main(int argc, char** argv) {
   settings.searchEndpoint = base + "/cse/search?q=";
   settings.siteBase = base;
   settings.outputDirectory = out.string();
+  // Every turn is a whole export: nothing comes from the turn before.
+  settings.rememberedBytes = 0;
   AttachCommands(window.controls(), settings);
 
   window.编辑框1->setText(QString::fromUtf8("基准"));

@@ -132,6 +132,14 @@ std::vector<ChapterSource> ChapterSources(const TextList& entries, const SiteSet
   return sources;
 }
 
+// Remember: keeps a chapter's text for the next export of the book, as long
+// as the memory stays within its cap.
+void Remember(BookMemory& memory, const Text& address, const Text& text, std::size_t cap) {
+  if (memory.bytes + text.size() > cap) return;
+  const auto [place, added] = memory.chapters.try_emplace(address, text);
+  if (added) memory.bytes += text.size();
+}
+
 // CollectChapters: every chapter's header and text, or the placeholder, into
 // buffer, in catalogue order; counts the lost ones in report and remembers the
 // texts had in memory. The pages are fetched on a thread of their own, so the
@@ -155,8 +163,8 @@ void CollectChapters(const TextList& entries, Control* buffer, const SiteSetting
     }
     if (!event.text) {
       ++report.failedChapters;
-    } else if (memory != nullptr) {
-      memory->chapters[*sources[i - 1].address] = *event.text;
+    } else if (memory != nullptr && !sources[i - 1].known) {
+      Remember(*memory, *sources[i - 1].address, *event.text, settings.rememberedBytes);
     }
     // The header and the text go into the buffer in one call: each call waits
     // for the window's thread, and the hidden buffer shows nothing in between.
@@ -215,7 +223,7 @@ ExportReport ExportBook(const Text& address, const Text& name, Control* buffer,
   // Each file holds its own book only.
   EditClear(buffer);
   // Only the last book is remembered.
-  if (memory != nullptr && memory->address != address) *memory = BookMemory{address, {}};
+  if (memory != nullptr && memory->address != address) *memory = BookMemory{address, {}, 0};
   std::optional<TextList> entries = CatalogueEntries(address, name, settings);
   if (!entries) return report;
   report.chapters = TextListCount(*entries);

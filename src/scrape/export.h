@@ -30,6 +30,7 @@ struct ExportReport {
 struct BookMemory {
   Text address;                      // the book page
   std::map<Text, Text> chapters;     // chapter page -> cleaned text
+  std::size_t bytes = 0;             // of the texts in chapters
 };
 
 // ExportBook: fetches the book page at address, its catalogue and every chapter

@@ -256,6 +256,19 @@ TEST_F(SecondExportTest, ExportingAgainAsksOnlyForWhatWasLost) {
   EXPECT_EQ(site_.Hits(test::TestBook::ChapterPath(3)), 1);
 }
 
+TEST_F(SecondExportTest, MemoryStaysWithinItsCap) {
+  // room for one chapter's text only: the rest is asked for again
+  settings_.rememberedBytes = book_.cleaned[0].size();
+  AttachCommands(window_.controls(), settings_);
+  ASSERT_EQ(window_.Search("重来"), 1);
+  window_.Export(0);
+  window_.Export(0);
+  EXPECT_EQ(site_.Hits(test::TestBook::ChapterPath(1)), 1);
+  EXPECT_EQ(site_.Hits(test::TestBook::ChapterPath(2)), 2);
+  EXPECT_EQ(site_.Hits(test::TestBook::ChapterPath(3)), 2);
+  EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File()));
+}
+
 TEST_F(SecondExportTest, AGappyExportGoesBesideACompleteFile) {
   EXPECT_EQ(Export(settings_), Gbk("书籍:重来之书的所有章节已生成TXT文本在程序目录下"));
   site_.Set(test::TestBook::ChapterPath(3), test::FaultySite::Status(404));
