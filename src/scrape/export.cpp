@@ -86,8 +86,8 @@ std::optional<TextList> CatalogueEntries(const Text& address, const Text& name,
   return entries;
 }
 
-// ChapterText: the cleaned chapter text of page; nullopt when the page could
-// not be had or lacks the chapter text.
+// ChapterText: the chapter text of page as the page holds it; nullopt when
+// the page could not be had or lacks the chapter text.
 std::optional<Text> ChapterText(const Page& page) {
   if (!page.ok) return std::nullopt;
   const Phrases& p = ScrapePhrases();
@@ -97,8 +97,13 @@ std::optional<Text> ChapterText(const Page& page) {
   from += TextLength(p.chapterStart);
   const int end = FindText(page.text, p.chapterEnd, from);
   if (end == -1) return std::nullopt;
-  return ReplacePairs(TextMid(page.text, from, end - from), {}, {}, {}, "&nbsp;", " ", "<br />",
-                      "\r\n", "\r\n\r\n", "\r\n");
+  return TextMid(page.text, from, end - from);
+}
+
+// CleanChapter: a chapter text as the book holds it: non-breaking spaces as
+// spaces, HTML line breaks as CR LF.
+Text CleanChapter(const Text& text) {
+  return ReplacePairs(text, {}, {}, {}, "&nbsp;", " ", "<br />", "\r\n", "\r\n\r\n", "\r\n");
 }
 
 // ChapterTitle: the title of a catalogue entry: everything after "'>" up to
@@ -168,8 +173,11 @@ void CollectChapters(const TextList& entries, Control* buffer, const SiteSetting
     }
     // The header and the text go into the buffer in one call: each call waits
     // for the window's thread, and the hidden buffer shows nothing in between.
-    EditAppendText(buffer, ConcatText("\r\n\r\n", title, "\r\n\r\n",
-                                      event.text ? *event.text : ScrapePhrases().chapterFailed));
+    // Cleaning is done here rather than where the pages are fetched, so the
+    // next page is not kept waiting for it.
+    EditAppendText(buffer,
+                   ConcatText("\r\n\r\n", title, "\r\n\r\n",
+                              event.text ? CleanChapter(*event.text) : ScrapePhrases().chapterFailed));
     ProgressShow(i, count);
   }
 }

@@ -29,7 +29,7 @@ struct ExportReport {
 // site only for what is missing. Keeps one book: another book replaces it.
 struct BookMemory {
   Text address;                      // the book page
-  std::map<Text, Text> chapters;     // chapter page -> cleaned text
+  std::map<Text, Text> chapters;     // chapter page -> its text as the page holds it
   std::size_t bytes = 0;             // of the texts in chapters
 };
 

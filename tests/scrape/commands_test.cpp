@@ -258,7 +258,7 @@ TEST_F(SecondExportTest, ExportingAgainAsksOnlyForWhatWasLost) {
 
 TEST_F(SecondExportTest, MemoryStaysWithinItsCap) {
   // room for one chapter's text only: the rest is asked for again
-  settings_.rememberedBytes = book_.cleaned[0].size();
+  settings_.rememberedBytes = book_.texts[0].size();
   AttachCommands(window_.controls(), settings_);
   ASSERT_EQ(window_.Search("重来"), 1);
   window_.Export(0);
