@@ -19,6 +19,7 @@
 #include "scrape/commands.h"
 #include "scrape/export.h"
 #include "support/faulty_site.h"
+#include "support/bytes.h"
 #include "support/fixture_site.h"
 #include "support/probe_run.h"
 #include "support/process_state.h"
@@ -30,19 +31,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FixtureSite;
+using test::Gbk;
+using test::ReadWholeFile;
 
-Text G(std::string_view utf8) { return Utf8ToGbk(utf8); }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // The book the fixture site serves at /book/1.html, as the file must hold it.
 Text ExpectedBookOne() {
-  return G("测试之书\r\n\r\n"
+  return Gbk("测试之书\r\n\r\n"
            "\r\n\r\n第一章 启程\r\n\r\n"
            "    天亮了。\r\n他走出门，  看见远山。\r\n“走吧。”"
            "\r\n\r\n第二章 风雨\r\n\r\n"
@@ -52,16 +48,16 @@ Text ExpectedBookOne() {
 }
 
 // The statuses of a search, in order, ending with `last`.
-std::vector<Text> SearchStatuses(const Text& last) { return {G("正在搜索中."), last}; }
+std::vector<Text> SearchStatuses(const Text& last) { return {Gbk("正在搜索中."), last}; }
 
 // The statuses of an export of the book called name (UTF-8) whose chapters got
 // as far as their titles (UTF-8), in order, ending with `last`.
 std::vector<Text> ExportStatuses(std::string_view name, const std::vector<std::string>& titles,
                                  const Text& last) {
-  std::vector<Text> statuses = {G("正在打开书籍:") + G(name) + G(",请稍候"),
-                                G("已查找到") + G(name) + G("的所有章节,请等待程序处理"),
-                                G("程序正在解析") + G(name) + G("的所有章节,请耐心等待")};
-  for (const std::string& title : titles) statuses.push_back(G("正在处理 《" + title + "》"));
+  std::vector<Text> statuses = {Gbk("正在打开书籍:") + Gbk(name) + Gbk(",请稍候"),
+                                Gbk("已查找到") + Gbk(name) + Gbk("的所有章节,请等待程序处理"),
+                                Gbk("程序正在解析") + Gbk(name) + Gbk("的所有章节,请耐心等待")};
+  for (const std::string& title : titles) statuses.push_back(Gbk("正在处理 《" + title + "》"));
   statuses.push_back(last);
   return statuses;
 }
@@ -150,11 +146,11 @@ TEST_F(CommandsTest, SearchListsEveryResult) {
   struct Row {
     Text address, name, intro, author;
   } expected[] = {
-      {site_.Base() + "/book/1.html", G("测试之书"), G("一本用来测试的书，讲的是一个故事。"), G("张三")},
-      {site_.Base() + "/book/2.html", G("无简介之书"), G("暂无简介"), G("李四")},
-      {site_.Base() + "/book/3.html", G("无作者之书"), G("没有作者的书"), ""},
+      {site_.Base() + "/book/1.html", Gbk("测试之书"), Gbk("一本用来测试的书，讲的是一个故事。"), Gbk("张三")},
+      {site_.Base() + "/book/2.html", Gbk("无简介之书"), Gbk("暂无简介"), Gbk("李四")},
+      {site_.Base() + "/book/3.html", Gbk("无作者之书"), Gbk("没有作者的书"), ""},
       // ASCII spaces go, full-width ones stay; an empty introduction counts as none
-      {site_.Base() + "/book/4.html", G("空格　之书"), G("暂无简介"), G("王五")},
+      {site_.Base() + "/book/4.html", Gbk("空格　之书"), Gbk("暂无简介"), Gbk("王五")},
   };
   for (int row = 0; row < 4; ++row) {
     SCOPED_TRACE(row);
@@ -164,7 +160,7 @@ TEST_F(CommandsTest, SearchListsEveryResult) {
     EXPECT_EQ(Cell(row, 3), expected[row].author);
     EXPECT_EQ(Cell(row, 4), "");
   }
-  EXPECT_EQ(statuses_, SearchStatuses(G("搜索完成!")));
+  EXPECT_EQ(statuses_, SearchStatuses(Gbk("搜索完成!")));
   EXPECT_TRUE(window_.按钮1->isEnabled());
 
   // a second search shows only its own rows
@@ -177,7 +173,7 @@ TEST_F(CommandsTest, SearchTellsWhenTheServiceCannotBeAsked) {
   Attach();
   Search("x");
   EXPECT_EQ(Rows(), 0);
-  EXPECT_EQ(statuses_.back(), G("搜索失败!搜索服务器返回错误 404"));
+  EXPECT_EQ(statuses_.back(), Gbk("搜索失败!搜索服务器返回错误 404"));
 
   const test::ClosedPort closed;
   settings_.searchEndpoint = closed.Url("/cse/search?q=");
@@ -188,7 +184,7 @@ TEST_F(CommandsTest, SearchTellsWhenTheServiceCannotBeAsked) {
   AttachCommands(other.controls(), settings_);
   other.编辑框1->setText("x");
   other.按钮1->click();
-  EXPECT_EQ(statuses_.back(), G("搜索失败!无法连接搜索服务器"));
+  EXPECT_EQ(statuses_.back(), Gbk("搜索失败!无法连接搜索服务器"));
   EXPECT_TRUE(other.按钮1->isEnabled());
 }
 
@@ -209,7 +205,7 @@ TEST_F(CommandsTest, ExportWritesTheBookByteForByte) {
   window_.状态条1->SetTextObserver([&](int part, const Text& text) {
     if (part != 1) return;
     statuses_.push_back(text);
-    if (text.starts_with(G("正在处理"))) {
+    if (text.starts_with(Gbk("正在处理"))) {
       progress.push_back({bar->isVisible(), bar->value(), bar->maximum()});
     }
   });
@@ -217,10 +213,10 @@ TEST_F(CommandsTest, ExportWritesTheBookByteForByte) {
 
   fs::path file = out_ / "测试之书.txt";
   ASSERT_TRUE(fs::exists(file));
-  EXPECT_EQ(ReadFile(file), ExpectedBookOne());
+  EXPECT_EQ(ReadWholeFile(file), ExpectedBookOne());
   EXPECT_EQ(Files().size(), 1u);  // no temporary file left behind
   EXPECT_EQ(statuses_, ExportStatuses("测试之书", {"第一章 启程", "第二章 风雨", "第三章 它's 的"},
-                                      G("书籍:测试之书的所有章节已生成TXT文本在程序目录下")));
+                                      Gbk("书籍:测试之书的所有章节已生成TXT文本在程序目录下")));
   ASSERT_EQ(progress.size(), 3u);
   int before = 0;
   for (std::size_t i = 0; i < progress.size(); ++i) {
@@ -240,10 +236,10 @@ TEST_F(CommandsTest, EachExportHoldsOnlyItsOwnBook) {
   ASSERT_TRUE(Export(0));
   ASSERT_TRUE(Export(3));
   ASSERT_TRUE(Export(0));
-  EXPECT_EQ(ReadFile(out_ / "测试之书.txt"), ExpectedBookOne());
-  std::string second = ReadFile(out_ / "空格　之书.txt");
-  EXPECT_TRUE(second.starts_with(G("空格　之书\r\n\r\n")));
-  EXPECT_EQ(second.find(G("测试之书")), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(out_ / "测试之书.txt"), ExpectedBookOne());
+  std::string second = ReadWholeFile(out_ / "空格　之书.txt");
+  EXPECT_TRUE(second.starts_with(Gbk("空格　之书\r\n\r\n")));
+  EXPECT_EQ(second.find(Gbk("测试之书")), std::string::npos);
 }
 
 TEST_F(CommandsTest, RefusedOrEmptyBooksWriteNothing) {
@@ -251,14 +247,14 @@ TEST_F(CommandsTest, RefusedOrEmptyBooksWriteNothing) {
   Search("x");
 
   ASSERT_TRUE(Export(1));  // "Warning" inside other text
-  EXPECT_EQ(statuses_.back(), G("该书籍有错误!请更换书籍"));
+  EXPECT_EQ(statuses_.back(), Gbk("该书籍有错误!请更换书籍"));
   ASSERT_TRUE(Export(2));  // only "warning", but the catalogue lists no chapter
-  EXPECT_EQ(statuses_.back(), G("章节目录中没有无作者之书的任何章节,未生成TXT文本"));
+  EXPECT_EQ(statuses_.back(), Gbk("章节目录中没有无作者之书的任何章节,未生成TXT文本"));
   EXPECT_TRUE(Files().empty());
 
   int before = BookRequests();
   ASSERT_TRUE(Export(-1));
-  EXPECT_EQ(statuses_.back(), G("请先在搜索结果中选择一本书籍"));
+  EXPECT_EQ(statuses_.back(), Gbk("请先在搜索结果中选择一本书籍"));
   EXPECT_EQ(BookRequests(), before);
   EXPECT_TRUE(Files().empty());
 }
@@ -267,13 +263,13 @@ TEST_F(CommandsTest, FailedChaptersLeaveAMarkedGapAndAreCounted) {
   Attach();
   Search("x");
   ASSERT_TRUE(Export(3));
-  EXPECT_EQ(ReadFile(out_ / "空格　之书.txt"),
-            G("空格　之书\r\n\r\n"
+  EXPECT_EQ(ReadWholeFile(out_ / "空格　之书.txt"),
+            Gbk("空格　之书\r\n\r\n"
               "\r\n\r\n第一章 正常\r\n\r\n第一章正文。"
               "\r\n\r\n第二章 不存在\r\n\r\n（本章获取失败）"
               "\r\n\r\n第三章 无标记\r\n\r\n（本章获取失败）"
               "\r\n\r\n第四章 重试\r\n\r\n重试后得到的正文。"));
-  EXPECT_EQ(statuses_.back(), G("书籍:空格　之书已生成TXT文本在程序目录下,其中2章获取失败"));
+  EXPECT_EQ(statuses_.back(), Gbk("书籍:空格　之书已生成TXT文本在程序目录下,其中2章获取失败"));
   int missing = 0;
   for (const std::string& t : site_.Targets()) missing += t == "/book/4/missing.html";
   EXPECT_EQ(missing, 1);  // a 404 is not worth a second try
@@ -286,9 +282,9 @@ TEST_F(CommandsTest, ASiteThatStopsAnsweringIsNotAskedForTheRest) {
   // chapter 2 is missing, chapter 3 has no text: the rest is not asked for
   // (losses apart are the export's own tests)
   ASSERT_TRUE(Export(3));
-  EXPECT_EQ(statuses_.back(), G("书籍:空格　之书已生成TXT文本在程序目录下,其中3章获取失败"));
+  EXPECT_EQ(statuses_.back(), Gbk("书籍:空格　之书已生成TXT文本在程序目录下,其中3章获取失败"));
   for (const std::string& t : site_.Targets()) EXPECT_NE(t, "/book/4/once500.html");
-  EXPECT_TRUE(ReadFile(out_ / "空格　之书.txt").ends_with(G("第四章 重试\r\n\r\n（本章获取失败）")));
+  EXPECT_TRUE(ReadWholeFile(out_ / "空格　之书.txt").ends_with(Gbk("第四章 重试\r\n\r\n（本章获取失败）")));
 }
 
 TEST_F(CommandsTest, ADoubleClickStartsOneExport) {
@@ -311,7 +307,7 @@ TEST_F(CommandsTest, ADoubleClickStartsOneExport) {
   EXPECT_EQ(asked["/book/1/"], 1);
   EXPECT_EQ(asked["/book/1/1.html"], 1);
   EXPECT_EQ(statuses_, ExportStatuses("测试之书", {"第一章 启程", "第二章 风雨", "第三章 它's 的"},
-                                      G("书籍:测试之书的所有章节已生成TXT文本在程序目录下")));
+                                      Gbk("书籍:测试之书的所有章节已生成TXT文本在程序目录下")));
 }
 
 TEST_F(CommandsTest, AnExportEndingDuringASearchLeavesSearchGrey) {
@@ -330,7 +326,7 @@ TEST_F(CommandsTest, AnExportEndingDuringASearchLeavesSearchGrey) {
       window_.按钮2->click();
       step = Step::kWaitForExport;
     } else if (step == Step::kWaitForExport && !statuses_.empty() &&
-               statuses_.back() == G("请先在搜索结果中选择一本书籍") && window_.按钮2->isEnabled()) {
+               statuses_.back() == Gbk("请先在搜索结果中选择一本书籍") && window_.按钮2->isEnabled()) {
       searchGreyAfterExport = !window_.按钮1->isEnabled();
       exportEnabledAgain = window_.按钮2->isEnabled();
       step = Step::kDone;
@@ -361,23 +357,23 @@ TEST_F(CommandsTest, AFailedWriteIsReportedAndKeepsTheOldFile) {
     ASSERT_TRUE(Export(0));
   }
 
-  EXPECT_EQ(statuses_.back(), G("书籍:测试之书的TXT文本无法写入程序目录"));
-  EXPECT_EQ(ReadFile(file), "old book");
+  EXPECT_EQ(statuses_.back(), Gbk("书籍:测试之书的TXT文本无法写入程序目录"));
+  EXPECT_EQ(ReadWholeFile(file), "old book");
   EXPECT_EQ(Files().size(), 1u);
 
   // a directory that is not there
   settings_.outputDirectory = (out_ / "missing").string();
   ExportReport report =
-      ExportBook(site_.Base() + "/book/1.html", G("测试之书"), window_.controls().编辑框2, settings_);
+      ExportBook(site_.Base() + "/book/1.html", Gbk("测试之书"), window_.controls().编辑框2, settings_);
   EXPECT_FALSE(report.written);
-  EXPECT_EQ(statuses_.back(), G("书籍:测试之书的TXT文本无法写入程序目录"));
+  EXPECT_EQ(statuses_.back(), Gbk("书籍:测试之书的TXT文本无法写入程序目录"));
 }
 
 TEST_F(CommandsTest, HostileBookNamesStayInTheOutputDirectory) {
   struct Case {
     Text name;
     std::string file;
-  } cases[] = {{"../../x", ".._.._x.txt"}, {"a/b", "a_b.txt"}, {G("名\\字"), "名_字.txt"}};
+  } cases[] = {{"../../x", ".._.._x.txt"}, {"a/b", "a_b.txt"}, {Gbk("名\\字"), "名_字.txt"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     ExportReport report = ExportBook(site_.Base() + "/book/1.html", c.name,
@@ -393,7 +389,7 @@ TEST_F(CommandsTest, HostileBookNamesStayInTheOutputDirectory) {
 // next chapter would stall for minutes, while the program is given one.
 TEST_F(CommandsTest, ClosingDuringAnExportEndsAtOnceAndLeavesNoFile) {
   test::FaultySite stalling;
-  test::TestBook book = test::TestBook::Make(G("测试之书"), 2);
+  test::TestBook book = test::TestBook::Make(Gbk("测试之书"), 2);
   book.Publish(stalling);
   stalling.Set(test::TestBook::ChapterPath(1), test::FaultySite::Stall());
   stalling.Set("/cse/search",
@@ -423,7 +419,7 @@ TEST_F(CommandsTest, ClosingDuringTheWriteLeavesTheWholeFileOrNone) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(run.output.contains("closing during the write"));
   EXPECT_EQ(Files(), std::vector<fs::path>{out_ / "测试之书.txt"});
-  EXPECT_EQ(ReadFile(out_ / "测试之书.txt"), ExpectedBookOne());
+  EXPECT_EQ(ReadWholeFile(out_ / "测试之书.txt"), ExpectedBookOne());
 }
 
 }  // namespace
