@@ -73,7 +73,7 @@ Text SafeBookName(std::string_view name) {
   TrimTrailingDotsAndSpaces(out);
   std::size_t dot = out.find('.');
   std::size_t stemEnd = dot == Text::npos ? out.size() : dot;
-  if (IsReservedStem(std::string_view(out).substr(0, stemEnd))) out.insert(stemEnd, "_");
+  if (IsReservedStem(std::string_view(out).substr(0, stemEnd))) out.insert(stemEnd, 1, '_');
   return out;
 }
 
