@@ -14,6 +14,7 @@
 #include "support/fake_window.h"
 #include "support/scratch_dir.h"
 #include "support/faulty_site.h"
+#include "support/host.h"
 #include "text/codepage.h"
 
 namespace vellumara {
@@ -37,7 +38,7 @@ class FaultsTest : public ::testing::Test {
   void SetUp() override {
     settings_.searchEndpoint = site_.Base() + "/cse/search?q=";
     settings_.siteBase = site_.Base();
-    settings_.outputDirectory = dir_.Out().string();
+    settings_.outputDirectory = test::Utf8Of(dir_.Out());
     settings_.limits.connectTimeoutSeconds = 2;
     settings_.limits.lowSpeedSeconds = 1;
     settings_.limits.maxBodyBytes = 256 << 10;
@@ -57,11 +58,11 @@ class FaultsTest : public ::testing::Test {
       ui_ = std::make_unique<FakeWindow>();
       AttachCommands(ui_->controls(), settings_);
     }
-    EXPECT_EQ(ui_->Search("故障"), 1);
+    EXPECT_EQ(ui_->Search("故障"), 1) << GbkToUtf8(ui_->Status());
     return ui_->Export(0);
   }
 
-  fs::path BookFile() const { return dir_.Out() / "故障之书.txt"; }
+  fs::path BookFile() const { return dir_.Out() / u8"故障之书.txt"; }
   void PlantOldFile() const { std::ofstream(BookFile(), std::ios::binary) << kOldContent; }
   std::vector<std::string> Written() const { return dir_.Written(); }
 

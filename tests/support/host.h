@@ -1,0 +1,35 @@
+// What tests need to know of, or do to, the system they run on, one file per
+// platform (host_posix.cpp, host_win32.cpp), and paths written in UTF-8.
+//
+//   test::SetEnvironment("http_proxy", "http://127.0.0.1:9");
+//   if (test::UnderWine()) GTEST_SKIP() << "...";
+//   ReadWholeFile(dir / test::PathFromUtf8(fileName));
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vellumara::test {
+
+// SetEnvironment / UnsetEnvironment: change one variable of this process.
+void SetEnvironment(const char* name, const char* value);
+void UnsetEnvironment(const char* name);
+
+// UnderWine: true when the Windows build runs under wine, whose files live on
+// the Linux file system beneath it (names of at most 255 bytes, not units).
+[[nodiscard]] bool UnderWine();
+
+// PathFromUtf8: the path named by UTF-8 text, on every platform (a plain
+// std::string would be read in the Windows ANSI code page).
+[[nodiscard]] inline std::filesystem::path PathFromUtf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// Utf8Of: the path as UTF-8 text, the form the program's paths take.
+[[nodiscard]] inline std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+}  // namespace vellumara::test
