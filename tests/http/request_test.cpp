@@ -643,5 +643,24 @@ TEST(HttpRequestRawTest, BrokenTransfersGiveEmptyBytes) {
   }
 }
 
+// A server that keeps sending header lines never trips the stall limit; only
+// the limit on the whole exchange ends the call (else the test never ends).
+TEST(HttpRequestRawTest, HeadersThatTrickleForEverEndAtTheTotalLimit) {
+  RawServer server([](RawServer& self, int fd, const std::string&) {
+    if (!RawServer::SendAll(fd, "HTTP/1.1 200 OK\r\n")) return;
+    while (!self.Stopping() && RawServer::SendAll(fd, "X-Drip: y\r\n")) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  HttpLimits limits = TestLimits();
+  limits.totalSeconds = 2;
+  HttpOutcome outcome;
+  const Bytes body = HttpRequest(server.Url("/"), {}, {}, nullptr, nullptr, nullptr, nullptr, {},
+                                 nullptr, {}, &outcome, limits);
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(outcome.kind, HttpErrorKind::kTimeout) << outcome.error;
+  EXPECT_TRUE(outcome.transient);
+}
+
 }  // namespace
 }  // namespace vellumara

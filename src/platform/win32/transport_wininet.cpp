@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +36,7 @@ struct InternetCloser {
 using InternetHandle = std::unique_ptr<void, InternetCloser>;
 
 constexpr DWORD kReadChunk = 64 * 1024;
+constexpr auto kDeadlineGrace = std::chrono::seconds(2);
 
 // --- failures ------------------------------------------------------------------
 
@@ -438,13 +441,9 @@ void RunHop(const TransportRequest& request, Clock::time_point deadline, Hop& ho
   }
 }
 
-}  // namespace
-
-void TransportGlobalInit() {}
-
-TransportReply Transfer(const TransportRequest& request) {
+// TransferHops: the exchange, one hop after another.
+TransportReply TransferHops(const TransportRequest& request, Clock::time_point deadline) {
   TransportReply reply;
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(request.limits.totalSeconds);
   Hop hop;
   hop.method = request.method;
   hop.body = &request.body;
@@ -474,6 +473,51 @@ TransportReply Transfer(const TransportRequest& request) {
       hop.body = &none;
     }
   }
+}
+
+// What the thread carrying out an exchange hands back, shared with the caller
+// that may stop waiting for it.
+struct Handover {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  TransportReply reply;
+};
+
+}  // namespace
+
+void TransportGlobalInit() {}
+
+// The exchange runs on a thread of its own while the caller waits, up to the
+// total limit and a little more. WinInet ends each hop only when the server
+// stops sending, and a server that trickles out its headers for ever keeps it
+// busy even after its handle is closed; past the limit the caller goes on with
+// a time-out, and the thread ends whenever WinInet lets it.
+TransportReply Transfer(const TransportRequest& request) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(request.limits.totalSeconds);
+  auto handover = std::make_shared<Handover>();
+  try {
+    std::thread([handover, request, deadline] {
+      TransportReply reply = TransferHops(request, deadline);
+      std::lock_guard<std::mutex> lock(handover->mutex);
+      handover->reply = std::move(reply);
+      handover->done = true;
+      handover->finished.notify_one();
+    }).detach();
+  } catch (const std::system_error&) {
+    return TransferHops(request, deadline);  // no thread to be had: no limit but WinInet's
+  }
+  // The hops keep the limit themselves while a body comes in; the grace lets
+  // them say so in their own words.
+  std::unique_lock<std::mutex> lock(handover->mutex);
+  if (handover->finished.wait_until(lock, deadline + kDeadlineGrace, [&] { return handover->done; })) {
+    return std::move(handover->reply);
+  }
+  TransportReply reply;
+  reply.started = true;
+  Fail(reply, HttpErrorKind::kTimeout, true,
+       "the exchange took longer than " + std::to_string(request.limits.totalSeconds) + " s");
+  return reply;
 }
 
 }  // namespace vellumara::internal
