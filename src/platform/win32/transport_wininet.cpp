@@ -369,8 +369,9 @@ void ReceiveHop(const TransportRequest& request, HINTERNET handle, Clock::time_p
     hop.location = QueryText(handle, HTTP_QUERY_LOCATION, 64 * 1024);
     if (hop.location) {
       Bytes dropped;
-      TransportReply ignored;
-      (void)ReadBody(handle, limits.maxBodyBytes, deadline, limits.totalSeconds, dropped, ignored);
+      if (!ReadBody(handle, limits.maxBodyBytes, deadline, limits.totalSeconds, dropped, reply)) {
+        hop.location.reset();  // a redirect whose body has no end is followed nowhere
+      }
       return;
     }
   }
