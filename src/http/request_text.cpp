@@ -145,4 +145,24 @@ int RetryAfterSeconds(const Text& responseHeaders) {
   return -1;
 }
 
+std::string ProxyServer(const Text& proxy, bool secure) {
+  const std::string wanted = secure ? "https" : "http";
+  std::string bare;
+  std::size_t begin = 0;
+  while (begin < proxy.size()) {
+    std::size_t end = proxy.find_first_of(" \t;", begin);
+    if (end == Text::npos) end = proxy.size();
+    const std::string entry = proxy.substr(begin, end - begin);
+    begin = end + 1;
+    if (entry.empty()) continue;
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string::npos) {
+      if (bare.empty()) bare = entry;
+    } else if (ToLowerCase(entry.substr(0, equals)) == wanted) {
+      return entry.substr(equals + 1);
+    }
+  }
+  return bare;
+}
+
 }  // namespace vellumara::internal

@@ -45,6 +45,13 @@ inline constexpr char kDefaultUserAgent[] = "Mozilla/4.0 (compatible; MSIE 9.0; 
 // to the same bytes.
 [[nodiscard]] std::optional<std::string> RequestUrl(const Text& address);
 
+// ProxyServer: the proxy server to use for an address of the given kind, out
+// of the caller's proxy text. A bare server ("host:8080") serves every scheme;
+// in a per-scheme list ("http=a:8080 https=b:8443", entries apart by spaces,
+// tabs or ";") the entry for the address's scheme wins, else a bare entry.
+// Empty: none, a direct connection.
+[[nodiscard]] std::string ProxyServer(const Text& proxy, bool secure);
+
 // RespellSetCookie: every "Set-Cookie", in any letter case, written with
 // exactly those letters.
 [[nodiscard]] Text RespellSetCookie(const Text& responseHeaders);

@@ -4,11 +4,11 @@
 #include <cctype>
 
 #include "text/codepage.h"
+#include "text/files.h"
 
 namespace vellumara {
 namespace {
 
-constexpr std::size_t kMaxFileNameBytes = 255;
 constexpr std::string_view kExtension = ".txt";
 
 bool Forbidden(unsigned char c) {
@@ -73,15 +73,15 @@ Text SafeBookName(std::string_view name) {
   TrimTrailingDotsAndSpaces(out);
   std::size_t dot = out.find('.');
   std::size_t stemEnd = dot == Text::npos ? out.size() : dot;
-  if (IsReservedStem(std::string_view(out).substr(0, stemEnd))) out.insert(stemEnd, "_");
+  if (IsReservedStem(std::string_view(out).substr(0, stemEnd))) out.insert(stemEnd, 1, '_');
   return out;
 }
 
 std::optional<std::string> BookFileName(std::string_view name) {
   Text safe = SafeBookName(name);
   std::string utf8 = GbkToUtf8(safe);
-  // Shorten a character at a time until the UTF-8 name fits.
-  while (!safe.empty() && utf8.size() + kExtension.size() > kMaxFileNameBytes) {
+  // Shorten a character at a time until the name fits the file system.
+  while (!safe.empty() && FileNameLength(utf8) + FileNameLength(kExtension) > kMaxFileNameLength) {
     std::size_t last = 0;
     for (std::size_t i = 0; i < safe.size(); i += CharLength(safe, i)) last = i;
     safe.erase(last);

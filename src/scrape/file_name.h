@@ -22,7 +22,8 @@ namespace vellumara {
 
 // BookFileName: the file name, in the file system's encoding (UTF-8), for the
 // book called name: SafeBookName + ".txt", shortened on a character boundary to
-// fit in 255 bytes. std::nullopt when nothing usable is left (empty, "." or "..").
+// fit the file system's limit of 255 (bytes on Linux, UTF-16 units on
+// Windows). std::nullopt when nothing usable is left (empty, "." or "..").
 [[nodiscard]] std::optional<std::string> BookFileName(std::string_view name);
 
 }  // namespace vellumara

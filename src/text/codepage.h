@@ -1,4 +1,5 @@
-// Conversion between code page 936 and UTF-8, over iconv.
+// Conversion between code page 936 and UTF-8, through the system (iconv on
+// Linux, the kernel's code page conversion on Windows).
 //
 //   Text reply = Utf8ToGbk(body);            // what the search service sends
 //   std::string shown = GbkToUtf8(cell);     // what the window displays

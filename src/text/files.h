@@ -14,8 +14,9 @@
 namespace vellumara {
 
 // RunDirectory: absolute path of the directory holding the running executable,
-// without a trailing separator ("/" for an executable in the root). Taken once,
-// on first use, from /proc/self/exe (or the platform's equivalent).
+// without a trailing separator ("/" for an executable in the root on Linux,
+// the drive alone, "C:", on Windows), in UTF-8 on Windows. Taken once, on
+// first use, from /proc/self/exe or GetModuleFileNameW.
 [[nodiscard]] const Text& RunDirectory();
 
 // DocumentsDirectory: the user's documents folder (on Linux the XDG documents
@@ -39,11 +40,18 @@ namespace vellumara {
 // or a failed write. The data goes to a temporary file in the same directory
 // that is renamed over the target, so the target holds either its old content
 // or the whole new content, never a mix; a failed write leaves no temporary
-// file behind. `path` is taken as the file system's own bytes.
+// file behind. `path` is taken as the file system's own bytes on Linux and as
+// UTF-8 on Windows (a path that is not UTF-8 names no file there).
 [[nodiscard]] bool WriteWholeFile(std::string_view path, std::initializer_list<const Bytes*> data);
 [[nodiscard]] bool WriteWholeFile(std::string_view path, const Bytes& data);
 // The same for a text's bytes, without first copying them into Bytes.
 [[nodiscard]] bool WriteWholeFile(std::string_view path, std::string_view text);
+
+// FileNameLength: the length of a file name, given in UTF-8, in the units the
+// file system counts toward its limit of kMaxFileNameLength per name: bytes on
+// Linux, UTF-16 units on Windows.
+[[nodiscard]] std::size_t FileNameLength(std::string_view utf8Name);
+inline constexpr std::size_t kMaxFileNameLength = 255;
 
 // ExitProcessNow: ends the process with `status` at once, without running
 // destructors of other threads' objects. Waits for a WriteWholeFile in

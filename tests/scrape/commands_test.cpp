@@ -14,6 +14,7 @@
 #include "scrape/export.h"
 #include "scrape/search.h"
 #include "support/bytes.h"
+#include "support/host.h"
 #include "support/fake_window.h"
 #include "support/faulty_site.h"
 #include "support/fixture_site.h"
@@ -44,7 +45,7 @@ class CommandRoutinesTest : public ::testing::Test {
   void SetUp() override {
     settings_.searchEndpoint = site_.Base() + "/cse/search?q=";
     settings_.siteBase = site_.Base();
-    settings_.outputDirectory = dir_.Out().string();
+    settings_.outputDirectory = test::Utf8Of(dir_.Out());
     settings_.limits.connectTimeoutSeconds = 5;
     settings_.limits.lowSpeedSeconds = 5;
     // Retries wait for nothing here; the pauses asked for are kept.
@@ -112,7 +113,7 @@ TEST_F(CommandRoutinesTest, ExportTellsEveryStepAndWritesTheBook) {
   EXPECT_TRUE(report.written);
   EXPECT_EQ(report.chapters, 3);
   EXPECT_EQ(report.failedChapters, 0);
-  EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / "测试之书.txt"), ExpectedBookOne()));
+  EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / u8"测试之书.txt"), ExpectedBookOne()));
   EXPECT_TRUE(SameBytes(window_.Buffer(), ExpectedBookOne()));
   EXPECT_EQ(window_.Statuses(), (std::vector<Text>{
                                     Gbk("正在打开书籍:测试之书,请稍候"),
@@ -208,7 +209,7 @@ class SecondExportTest : public ::testing::Test {
   void SetUp() override {
     settings_.searchEndpoint = site_.Base() + "/cse/search?q=";
     settings_.siteBase = site_.Base();
-    settings_.outputDirectory = dir_.Out().string();
+    settings_.outputDirectory = test::Utf8Of(dir_.Out());
     settings_.pageTries = 1;
     book_ = test::TestBook::Make(Gbk("重来之书"), 3);
     book_.Publish(site_);
@@ -225,7 +226,7 @@ class SecondExportTest : public ::testing::Test {
                : Text();
   }
   std::filesystem::path BookFile(std::string_view name = "重来之书.txt") const {
-    return dir_.Out() / std::filesystem::path(std::u8string(name.begin(), name.end()));
+    return dir_.Out() / test::PathFromUtf8(name);
   }
 
   test::FaultySite site_;
@@ -286,13 +287,13 @@ TEST_F(SecondExportTest, AGappyExportGoesBesideACompleteFile) {
 TEST_F(SecondExportTest, AProgramDirectoryThatCannotBeWrittenSendsTheBookToDocuments) {
   SiteSettings settings = settings_;
   settings.outputDirectory.clear();
-  settings.programDirectory = (dir_.Root() / "no such directory").string();
-  settings.documentsDirectory = dir_.Out().string();
+  settings.programDirectory = test::Utf8Of(dir_.Root() / "no such directory");
+  settings.documentsDirectory = test::Utf8Of(dir_.Out());
 
   EXPECT_EQ(Export(settings), Gbk("书籍:重来之书的所有章节已生成TXT文本在文档目录下"));
   EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File()));
   // the full path, for the reader who looks for the file
-  EXPECT_EQ(window_.StatusTip(), Utf8ToGbk(BookFile().string()));
+  EXPECT_EQ(window_.StatusTip(), Utf8ToGbk(test::Utf8Of(BookFile())));
 }
 
 }  // namespace

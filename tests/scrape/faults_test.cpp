@@ -22,6 +22,7 @@
 #include "support/scratch_dir.h"
 #include "support/faulty_site.h"
 #include "support/write_protect.h"
+#include "support/host.h"
 #include "text/codepage.h"
 #include "text/files.h"
 
@@ -80,7 +81,7 @@ class FaultsTest : public ::testing::Test {
   void SetUp() override {
     settings_.searchEndpoint = site_.Base() + "/cse/search?q=";
     settings_.siteBase = site_.Base();
-    settings_.outputDirectory = dir_.Out().string();
+    settings_.outputDirectory = test::Utf8Of(dir_.Out());
     settings_.limits.connectTimeoutSeconds = 3;
     // room for a server thread that a busy machine lets wait
     settings_.limits.lowSpeedSeconds = 3;
@@ -111,7 +112,7 @@ class FaultsTest : public ::testing::Test {
 
   // Export: searches, picks the one result and exports it; the final status.
   Text Export(std::chrono::seconds limit = std::chrono::seconds(300)) {
-    EXPECT_EQ(Ui().Search("故障"), 1);
+    EXPECT_EQ(Ui().Search("故障"), 1) << GbkToUtf8(Ui().Status());
     exportFrom_ = Ui().Statuses().size();
     return Ui().Export(0, limit);
   }
@@ -121,7 +122,7 @@ class FaultsTest : public ::testing::Test {
     return std::vector<Text>(all.begin() + static_cast<std::ptrdiff_t>(exportFrom_), all.end());
   }
 
-  fs::path BookFile() const { return dir_.Out() / "故障之书.txt"; }
+  fs::path BookFile() const { return dir_.Out() / u8"故障之书.txt"; }
   void PlantOldFile() const { std::ofstream(BookFile(), std::ios::binary) << kOldContent; }
   std::vector<std::string> Written() const { return dir_.Written(); }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "text/codepage.h"
+#include "text/files.h"
 
 namespace vellumara {
 namespace {
@@ -50,15 +51,16 @@ TEST(BookFileName, IsUtf8WithExtensionAndFitsTheFileSystem) {
   EXPECT_EQ(BookFileName(G("名\\字")), std::optional<std::string>("名_字.txt"));
   EXPECT_EQ(BookFileName(G("誠質")), std::optional<std::string>("誠質.txt"));
 
-  // 300 bytes of double-byte characters: cut on a character boundary
+  // 600 bytes of double-byte characters: cut on a character boundary to the
+  // file system's limit (bytes on Linux, UTF-16 units on Windows)
   Text longName;
-  for (int i = 0; i < 150; ++i) longName += G("书");
+  for (int i = 0; i < 300; ++i) longName += G("书");
   std::optional<std::string> file = BookFileName(longName);
   ASSERT_TRUE(file);
-  EXPECT_LE(file->size(), 255u);
+  EXPECT_LE(FileNameLength(*file), kMaxFileNameLength);
   EXPECT_TRUE(file->ends_with(".txt"));
   EXPECT_EQ((file->size() - 4) % 3, 0u);  // whole UTF-8 characters only
-  EXPECT_GT(file->size(), 240u);
+  EXPECT_GT(FileNameLength(*file), kMaxFileNameLength - 3);  // one more would not fit
 }
 
 TEST(BookFileName, RefusesWhatLeavesNoName) {

@@ -17,7 +17,9 @@
 #include "support/fake_window.h"
 #include "support/scratch_dir.h"
 #include "support/faulty_site.h"
+#include "support/host.h"
 #include "text/codepage.h"
+#include "text/files.h"
 
 namespace vellumara {
 namespace {
@@ -42,7 +44,7 @@ class HostileTest : public ::testing::Test {
   void SetUp() override {
     settings_.searchEndpoint = site_.Base() + "/cse/search?q=";
     settings_.siteBase = site_.Base();
-    settings_.outputDirectory = dir_.Out().string();
+    settings_.outputDirectory = test::Utf8Of(dir_.Out());
     settings_.limits.connectTimeoutSeconds = 3;
     settings_.limits.lowSpeedSeconds = 3;
     settings_.pause = [](std::chrono::milliseconds) {};
@@ -80,7 +82,7 @@ class HostileTest : public ::testing::Test {
 // --- book names, as the search reply gives them -------------------------------
 
 TEST_F(HostileTest, BookNamesFromTheSearchReplyStayInsideTheOutputDirectory) {
-  const std::string longFile = Repeat("书", 83) + ".txt";  // 253 bytes; one more is 256
+  const std::string longAscii(251, 'a');  // with ".txt" 255 bytes or units
   struct Case {
     const char* label;
     Text name;                        // code page 936, as the row holds it
@@ -93,7 +95,7 @@ TEST_F(HostileTest, BookNamesFromTheSearchReplyStayInsideTheOutputDirectory) {
       {"backslash", "a\\b", "a_b.txt"},
       {"double quote", "a\"c", "a_c.txt"},
       {"control characters", "a\tb\x01" "c\x1b" "d\x7f", "a_b_c_d_.txt"},
-      {"300 bytes", Repeat(G("书"), 150), longFile},
+      {"300 bytes", Text(300, 'a'), longAscii + ".txt"},
       {"second bytes 0x5C and 0x7C", "\x81\x5c\x81\x7c", "乗亅.txt"},
       {"full-width spaces only", G("　　"), "　　.txt"},
       {"trailing dots", "x...", "x.txt"},
@@ -114,7 +116,8 @@ TEST_F(HostileTest, BookNamesFromTheSearchReplyStayInsideTheOutputDirectory) {
     const Text status = Ui().Export(row);
     if (c.file) {
       EXPECT_EQ(status, G("书籍:") + c.name + G("的所有章节已生成TXT文本在程序目录下"));
-      EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / *c.file), BookAs(c.name)));
+      EXPECT_TRUE(
+          SameBytes(ReadWholeFile(dir_.Out() / test::PathFromUtf8(*c.file)), BookAs(c.name)));
       expectedFiles.push_back(*c.file);
     } else {
       EXPECT_EQ(status, G("书名不能用作文件名,未生成TXT文本"));
@@ -123,6 +126,23 @@ TEST_F(HostileTest, BookNamesFromTheSearchReplyStayInsideTheOutputDirectory) {
   }
   std::sort(expectedFiles.begin(), expectedFiles.end());
   EXPECT_EQ(dir_.Written(), expectedFiles);
+}
+
+// Cut on a character boundary to the file system's limit: 83 characters of
+// three UTF-8 bytes on Linux, 251 UTF-16 units on Windows.
+TEST_F(HostileTest, ALongChineseNameIsCutToFitTheFileSystem) {
+  if (test::UnderWine()) {
+    GTEST_SKIP() << "wine keeps files on the Linux file system, whose 255 bytes hold only 85 "
+                    "of the 255 units Windows allows";
+  }
+  std::string file = ".txt";
+  while (FileNameLength("书" + file) <= kMaxFileNameLength) file = "书" + file;
+  const Text name = Repeat(G("书"), 300);
+  ListBooks({name});
+  ASSERT_EQ(Ui().Search("x"), 1);
+  EXPECT_EQ(Ui().Export(0), G("书籍:") + name + G("的所有章节已生成TXT文本在程序目录下"));
+  EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / test::PathFromUtf8(file)), BookAs(name)));
+  EXPECT_EQ(dir_.Written(), std::vector<std::string>{file});
 }
 
 TEST_F(HostileTest, ANameOfOnlySpacesIsRefused) {
@@ -166,7 +186,7 @@ TEST_F(HostileTest, ChapterTitlesReachTheFileAsTheyAre) {
 
   EXPECT_EQ(Ui().Export(0), G("书籍:书的所有章节已生成TXT文本在程序目录下"));
   const std::vector<Text> statuses = Ui().Statuses();
-  EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / "书.txt"), book_.File()));
+  EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / u8"书.txt"), book_.File()));
   EXPECT_EQ(dir_.Written(), std::vector<std::string>{"书.txt"});
   for (const Text& title : book_.titles) {
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), G("正在处理 《") + title + G("》")),
@@ -201,7 +221,7 @@ TEST_F(HostileTest, APathCannotPointAtAnotherHost) {
     catalogue.replace(catalogue.find(path), path.size(), prefix + "/evil.html");
     site_.Set(TestBook::CataloguePath(), FaultySite::Ok(catalogue));
     EXPECT_EQ(Ui().Export(0), G("书籍:书已生成TXT文本在程序目录下,其中1章获取失败"));
-    EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / "书.txt"), book_.File({2})));
+    EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / u8"书.txt"), book_.File({2})));
 
     // the catalogue
     Text bookPage = book_.BookPage();
@@ -312,7 +332,7 @@ TEST_F(HostileTest, CatalogueAndChapterMarkersInASurprisingOrder) {
   ASSERT_EQ(Ui().Search("x"), 1);
 
   EXPECT_EQ(Ui().Export(0), G("书籍:书的所有章节已生成TXT文本在程序目录下"));
-  EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / "书.txt"), book_.File()));
+  EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / u8"书.txt"), book_.File()));
   EXPECT_EQ(site_.Hits("/b/3.html"), 0);
 }
 

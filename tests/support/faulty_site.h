@@ -13,9 +13,6 @@
 // hold.
 #pragma once
 
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <chrono>
 #include <functional>
 #include <map>
@@ -26,6 +23,7 @@
 #include <vector>
 
 #include "support/loopback_server.h"
+#include "support/sockets.h"
 #include "text/codepage.h"
 #include "text/text.h"
 
@@ -174,9 +172,8 @@ class FaultySite {
         return true;
       }
       if (server.Stopping()) return false;
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (!sockets::WaitReadable(fd, 50)) continue;
+      const long n = sockets::Receive(fd, buffer, sizeof buffer);
       if (n <= 0) return false;
       pending.append(buffer, static_cast<std::size_t>(n));
     }

@@ -1,19 +1,13 @@
 #include "support/loopback_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <linux/sockios.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
+
+#include "support/sockets.h"
 
 namespace vellumara::test {
 
@@ -29,23 +23,6 @@ bool SameName(std::string_view a, std::string_view b) {
          });
 }
 
-bool PollFor(int fd, short events, int timeoutMs) {
-  pollfd p{fd, events, 0};
-  return ::poll(&p, 1, timeoutMs) > 0;
-}
-
-void AddressOf(int fd, bool peer, std::string& ip, int& port) {
-  sockaddr_in addr{};
-  socklen_t length = sizeof addr;
-  const int rc = peer ? ::getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &length)
-                      : ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-  if (rc != 0) return;
-  char text[INET_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
-  ip = text;
-  port = ntohs(addr.sin_port);
-}
-
 // A socket stream that keeps a copy of every byte it hands to the server, so
 // that a request can be recorded exactly as it came.
 class RecordingStream final : public httplib::Stream {
@@ -53,9 +30,9 @@ class RecordingStream final : public httplib::Stream {
   explicit RecordingStream(int fd) : fd_(fd) {}
 
   bool is_readable() const override {
-    return pos_ < buffer_.size() || PollFor(fd_, POLLIN, kIoTimeoutMs);
+    return pos_ < buffer_.size() || sockets::WaitReadable(fd_, kIoTimeoutMs);
   }
-  bool is_writable() const override { return PollFor(fd_, POLLOUT, kIoTimeoutMs); }
+  bool is_writable() const override { return sockets::WaitWritable(fd_, kIoTimeoutMs); }
 
   ssize_t read(char* ptr, size_t size) override {
     if (pos_ == buffer_.size()) {
@@ -71,23 +48,23 @@ class RecordingStream final : public httplib::Stream {
 
   ssize_t write(const char* ptr, size_t size) override {
     if (!is_writable()) return -1;
-    return ::send(fd_, ptr, size, MSG_NOSIGNAL);
+    return sockets::Send(fd_, ptr, size);
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    AddressOf(fd_, true, ip, port);
+    sockets::PeerAddress(fd_, ip, port);
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    AddressOf(fd_, false, ip, port);
+    sockets::LocalAddress(fd_, ip, port);
   }
-  socket_t socket() const override { return fd_; }
+  socket_t socket() const override { return static_cast<socket_t>(fd_); }
 
   // WaitForRequest: true once bytes (or the end) are waiting; false when the
   // connection stayed idle for idleMs or the server stops.
   bool WaitForRequest(int idleMs, const std::function<bool()>& running) {
     if (pos_ < buffer_.size()) return true;
     for (int waited = 0; waited < idleMs && running(); waited += kPollStepMs) {
-      if (PollFor(fd_, POLLIN, kPollStepMs)) return true;
+      if (sockets::WaitReadable(fd_, kPollStepMs)) return true;
     }
     return false;
   }
@@ -96,9 +73,9 @@ class RecordingStream final : public httplib::Stream {
 
  private:
   ssize_t Fill() {
-    if (!PollFor(fd_, POLLIN, kIoTimeoutMs)) return -1;
+    if (!sockets::WaitReadable(fd_, kIoTimeoutMs)) return -1;
     buffer_.resize(4096);
-    const ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
+    const ssize_t n = sockets::Receive(fd_, buffer_.data(), buffer_.size());
     buffer_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     pos_ = 0;
     return n;
@@ -130,7 +107,8 @@ class LoopbackServer::Impl {
     // Our own keep-alive loop over a recording stream, with no cap on the
     // requests per connection, so a client's connection reuse shows.
     bool process_and_close_socket(socket_t sock) override {
-      RecordingStream stream(sock);
+      const int fd = static_cast<int>(sock);
+      RecordingStream stream(fd);
       Connection connection;
       connection.stream = &stream;
       connection.id = owner_.NewConnection();
@@ -146,8 +124,8 @@ class LoopbackServer::Impl {
         if (!ok || closed) break;
       }
       tConnection = nullptr;
-      ::shutdown(sock, SHUT_RDWR);
-      ::close(sock);
+      sockets::ShutdownBoth(fd);
+      sockets::Close(fd);
       return ok;
     }
 
@@ -298,21 +276,8 @@ void LoopbackServer::ClearRecords() {
 // --- RawServer ------------------------------------------------------------------
 
 RawServer::RawServer(Script script) : script_(std::move(script)) {
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (listenFd_ < 0) throw std::runtime_error("raw server: no socket");
-  const int on = 1;
-  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(listenFd_, 16) != 0) {
-    ::close(listenFd_);
-    throw std::runtime_error("raw server: cannot listen");
-  }
-  std::string ip;
-  AddressOf(listenFd_, false, ip, port_);
+  listenFd_ = sockets::ListenOnLoopback(port_);
+  if (listenFd_ < 0) throw std::runtime_error("raw server: cannot listen");
   acceptor_ = std::thread([this] { AcceptLoop(); });
 }
 
@@ -325,7 +290,7 @@ RawServer::~RawServer() {
     workers.swap(workers_);
   }
   for (std::thread& worker : workers) worker.join();
-  ::close(listenFd_);
+  sockets::Close(listenFd_);
 }
 
 std::string RawServer::Url(std::string_view path) const {
@@ -334,8 +299,8 @@ std::string RawServer::Url(std::string_view path) const {
 
 void RawServer::AcceptLoop() {
   while (!stopping_) {
-    if (!PollFor(listenFd_, POLLIN, kPollStepMs)) continue;
-    const int fd = ::accept(listenFd_, nullptr, nullptr);
+    if (!sockets::WaitReadable(listenFd_, kPollStepMs)) continue;
+    const int fd = sockets::Accept(listenFd_);
     if (fd < 0) continue;
     ++connections_;
     std::lock_guard<std::mutex> lock(workersMutex_);
@@ -345,21 +310,28 @@ void RawServer::AcceptLoop() {
 
 void RawServer::Serve(int fd) {
   std::string head;
-  char buffer[1024];
-  // the head is read byte by byte so that nothing after it is taken
+  char buffer[4096];
+  // Only the head is taken, up to its blank line, so that the script reads
+  // whatever follows; a look at what waits first keeps it to a few calls.
   while (!stopping_ && head.find("\r\n\r\n") == std::string::npos) {
-    if (!PollFor(fd, POLLIN, kPollStepMs)) continue;
-    const ssize_t n = ::recv(fd, buffer, 1, 0);
+    if (!sockets::WaitReadable(fd, kPollStepMs)) continue;
+    const long seen = sockets::Peek(fd, buffer, sizeof buffer);
+    if (seen <= 0) break;
+    const std::string joined = head + std::string(buffer, static_cast<std::size_t>(seen));
+    const std::size_t end = joined.find("\r\n\r\n", head.size() < 3 ? 0 : head.size() - 3);
+    const std::size_t wanted =
+        end == std::string::npos ? static_cast<std::size_t>(seen) : end + 4 - head.size();
+    const long n = sockets::Receive(fd, buffer, wanted);
     if (n <= 0) break;
     head.append(buffer, static_cast<std::size_t>(n));
   }
   if (!stopping_) script_(*this, fd, head);
-  ::close(fd);
+  sockets::Close(fd);
 }
 
 bool RawServer::SendAll(int fd, std::string_view data) {
   while (!data.empty()) {
-    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    const long n = sockets::Send(fd, data.data(), data.size());
     if (n <= 0) return false;
     data.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -369,36 +341,23 @@ bool RawServer::SendAll(int fd, std::string_view data) {
 void RawServer::WaitForClose(int fd) const {
   char buffer[1024];
   while (!stopping_) {
-    if (!PollFor(fd, POLLIN, kPollStepMs)) continue;
-    if (::recv(fd, buffer, sizeof buffer, 0) <= 0) return;
+    if (!sockets::WaitReadable(fd, kPollStepMs)) continue;
+    if (sockets::Receive(fd, buffer, sizeof buffer) <= 0) return;
   }
 }
 
 void RawServer::Reset(int fd) {
-  for (int waited = 0; waited < kIoTimeoutMs; waited += 1) {
-    int queued = 0;
-    if (::ioctl(fd, SIOCOUTQ, &queued) != 0 || queued == 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  const linger abort{1, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  // let what was sent arrive before the reset throws it away
+  sockets::WaitUntilSent(fd, kIoTimeoutMs);
+  sockets::AbortOnClose(fd);
 }
 
 ClosedPort::ClosedPort() {
-  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  fd_ = sockets::BindOnLoopback(port_);
   if (fd_ < 0) throw std::runtime_error("closed port: no socket");
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd_);
-    throw std::runtime_error("closed port: cannot bind");
-  }
-  std::string ip;
-  AddressOf(fd_, false, ip, port_);
 }
 
-ClosedPort::~ClosedPort() { ::close(fd_); }
+ClosedPort::~ClosedPort() { sockets::Close(fd_); }
 
 std::string ClosedPort::Url(std::string_view path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);

@@ -1,8 +1,7 @@
-// Process-wide settings a test changes for a while: each holder puts back what
-// was there when it goes, also when the test fails half way.
+// POSIX process settings a test changes for a while: each holder puts back
+// what was there when it goes, also when the test fails half way (ScopedEnv,
+// for every platform, is in host.h).
 //
-//   test::ScopedEnv proxy("http_proxy", "http://127.0.0.1:9");  // set
-//   test::ScopedEnv noProxy("no_proxy", std::nullopt);          // unset
 //   test::ScopedUmask mask(027);
 //   test::ScopedFileSizeLimit limit(64);  // writes past 64 bytes fail
 #pragma once
@@ -12,36 +11,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <optional>
-#include <string>
+#include "support/host.h"
 
 namespace vellumara::test {
-
-// ScopedEnv: the variable set to value, or unset for none.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
-    if (const char* old = ::getenv(name_.c_str())) old_ = old;
-    if (value) {
-      ::setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 class ScopedUmask {
  public:

@@ -2,7 +2,7 @@
 // removed with everything in it at the end.
 //
 //   ScratchDir dir;
-//   settings.outputDirectory = dir.Out().string();
+//   settings.outputDirectory = test::Utf8Of(dir.Out());
 //   EXPECT_EQ(dir.Written(), (std::vector<std::string>{"book.txt"}));
 #pragma once
 
@@ -15,6 +15,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/host.h"
 
 namespace vellumara::test {
 
@@ -47,15 +49,15 @@ class ScratchDir {
 
   [[nodiscard]] const std::filesystem::path& Root() const { return root_; }
   [[nodiscard]] std::filesystem::path Out() const { return root_ / "out"; }
-  // Written: the names of the files in Out(), sorted, and "outside: <path>"
-  // for anything that appeared next to it.
+  // Written: the names of the files in Out() in UTF-8, sorted, and
+  // "outside: <path>" for anything that appeared next to it.
   [[nodiscard]] std::vector<std::string> Written() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(root_)) {
-      if (entry.path() != Out()) names.push_back("outside: " + entry.path().string());
+      if (entry.path() != Out()) names.push_back("outside: " + Utf8Of(entry.path()));
     }
     for (const auto& entry : std::filesystem::directory_iterator(Out())) {
-      names.push_back(entry.path().filename().string());
+      names.push_back(Utf8Of(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;

@@ -25,6 +25,8 @@ TEST(Utf8ToGbk, Table) {
       // a character code page 936 lacks: one '?' for the whole character
       {"emoji", "a\xf0\x9f\x98\x80" "b", "a?b"},
       {"thai letter", "\xe0\xb8\x81", "?"},
+      // never a look-alike: the a with two dots is not taken for a plain a
+      {"no best fit", "\xc3\xa4", "?"},
       // bad UTF-8: one '?' per byte skipped
       {"stray byte", "a\xff" "b", "a?b"},
       {"lone continuation byte", "\x80" "a", "?a"},

@@ -11,6 +11,8 @@
 #include <string>
 #include <type_traits>
 
+#include "text/codepage_steps.h"
+
 namespace vellumara {
 
 namespace {
@@ -35,44 +37,8 @@ iconv_t Converter(IconvHandle& slot, const char* to, const char* from) {
   return slot.get();
 }
 
-// Length of the well-formed UTF-8 character at p (no overlong forms, no
-// surrogates, nothing above U+10FFFF), or 0 when the bytes there are not one.
-std::size_t Utf8CharLength(const unsigned char* p, std::size_t left) {
-  const auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    return i < left && p[i] >= lo && p[i] <= hi;
-  };
-  const unsigned char b = p[0];
-  if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) return cont(1) ? 2 : 0;
-  if (b >= 0xE0 && b <= 0xEF) {
-    const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80;
-    const unsigned char hi = b == 0xED ? 0x9F : 0xBF;
-    return cont(1, lo, hi) && cont(2) ? 3 : 0;
-  }
-  if (b >= 0xF0 && b <= 0xF4) {
-    const unsigned char lo = b == 0xF0 ? 0x90 : 0x80;
-    const unsigned char hi = b == 0xF4 ? 0x8F : 0xBF;
-    return cont(1, lo, hi) && cont(2) && cont(3) ? 4 : 0;
-  }
-  return 0;
-}
-
 // How many input bytes one '?' stands for when iconv stops at p.
 using SkipRule = std::size_t (*)(const unsigned char* p, std::size_t left);
-
-std::size_t SkipUtf8(const unsigned char* p, std::size_t left) {
-  // A whole character that code page 936 lacks, or one byte of bad UTF-8.
-  const std::size_t n = Utf8CharLength(p, left);
-  return n > 0 ? n : 1;
-}
-
-std::size_t SkipGbk(const unsigned char* p, std::size_t left) {
-  // A lead byte with a byte of the second-byte range after it is one
-  // (unmapped) character; a lead byte before anything else is cut short, and
-  // the byte after it is kept so a line break survives.
-  if (p[0] >= 0x80 && left >= 2 && p[1] >= 0x40 && p[1] <= 0xFE) return 2;
-  return 1;
-}
 
 // Converts `in` with cd; every stretch iconv refuses becomes one '?'.
 std::string Convert(iconv_t cd, std::string_view in, std::size_t estimate, SkipRule skip) {
@@ -135,9 +101,9 @@ Text Utf8ToGbk(std::string_view data) {
   if (data.empty()) return {};
   thread_local IconvHandle slot;
   iconv_t cd = Converter(slot, "CP936", "UTF-8");
-  if (!cd) return AsciiOnly(data, SkipUtf8);
+  if (!cd) return AsciiOnly(data, internal::Utf8SkipLength);
   // Code page 936 never needs more bytes than UTF-8 for the same text.
-  return Convert(cd, data, data.size(), SkipUtf8);
+  return Convert(cd, data, data.size(), internal::Utf8SkipLength);
 }
 
 Text Utf8ToGbk(const Bytes& data) {
@@ -148,10 +114,10 @@ std::string GbkToUtf8(std::string_view text) {
   if (text.empty()) return {};
   thread_local IconvHandle slot;
   iconv_t cd = Converter(slot, "UTF-8", "CP936");
-  if (!cd) return AsciiOnly(text, SkipGbk);
+  if (!cd) return AsciiOnly(text, internal::GbkSkipLength);
   // Two GBK bytes become three UTF-8 bytes; Convert grows the buffer for the
   // rare single bytes that become three.
-  return Convert(cd, text, text.size() + text.size() / 2, SkipGbk);
+  return Convert(cd, text, text.size() + text.size() / 2, internal::GbkSkipLength);
 }
 
 }  // namespace vellumara

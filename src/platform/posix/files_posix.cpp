@@ -231,6 +231,8 @@ bool WriteWholeFile(std::string_view path, std::string_view text) {
 
 void internal::SetWriteHookForTests(void (*hook)()) { writeHook = hook; }
 
+std::size_t FileNameLength(std::string_view utf8Name) { return utf8Name.size(); }
+
 void ExitProcessNow(int status) {
   writeMutex.lock();  // never unlocked: the process ends here
   std::fflush(nullptr);

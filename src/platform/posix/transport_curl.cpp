@@ -99,31 +99,6 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   return n;
 }
 
-// The proxy server curl is to use. The plain-address form "http=" + proxy
-// names the proxy for plain http; the secure form passes the text itself, a
-// bare server serving every scheme. Both come down to the server named in the
-// text. A per-scheme list ("http=a:8080 https=b:8443") gives the entry for
-// the address's scheme, else a bare entry, else none.
-std::string ProxyServer(const Text& proxy, bool secure) {
-  const std::string wanted = secure ? "https" : "http";
-  std::string bare;
-  std::size_t begin = 0;
-  while (begin < proxy.size()) {
-    std::size_t end = proxy.find_first_of(" \t;", begin);
-    if (end == Text::npos) end = proxy.size();
-    const std::string entry = proxy.substr(begin, end - begin);
-    begin = end + 1;
-    if (entry.empty()) continue;
-    const std::size_t equals = entry.find('=');
-    if (equals == std::string::npos) {
-      if (bare.empty()) bare = entry;
-    } else if (ToLowerCase(entry.substr(0, equals)) == wanted) {
-      return entry.substr(equals + 1);
-    }
-  }
-  return bare;
-}
-
 // The kind of a failed transfer, and whether another try may help.
 std::pair<HttpErrorKind, bool> FailureOf(CURLcode code) {
   switch (code) {

@@ -1,0 +1,235 @@
+// The directory the program runs from, and whole-file writes that never leave
+// a half-written book behind: the Windows side. Paths are UTF-8 inside the
+// program and become UTF-16 only at the system call.
+#include <windows.h>
+
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "text/files.h"
+
+namespace vellumara {
+
+namespace {
+
+// Held for the whole of a write; ExitProcessNow takes it and never gives it
+// back, so the process cannot end between writing a temporary file and
+// renaming or removing it.
+std::mutex writeMutex;  // not constexpr with winpthreads; nothing writes before main
+
+// An open file; closed when the holder goes. Move-only.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+  FileHandle& operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+      (void)Close();
+      handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+    }
+    return *this;
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() { (void)Close(); }
+
+  [[nodiscard]] HANDLE get() const { return handle_; }
+  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // Close: closes the file now; false when the system reports a failure.
+  bool Close() {
+    if (handle_ == INVALID_HANDLE_VALUE) return true;
+    return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0;
+  }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// Wide: the UTF-16 of a UTF-8 path; nullopt when it is not UTF-8 (no file
+// can have such a name).
+std::optional<std::wstring> Wide(std::string_view utf8) {
+  if (utf8.empty()) return std::wstring();
+  const int length = static_cast<int>(utf8.size());
+  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
+  if (units <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(), units) !=
+      units) {
+    return std::nullopt;
+  }
+  return wide;
+}
+
+// Utf8: the UTF-8 of a UTF-16 path the system gave; empty when it cannot be
+// converted.
+std::string Utf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int length = static_cast<int>(wide.size());
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return {};
+  std::string utf8(static_cast<std::size_t>(bytes), '\0');
+  if (WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), bytes, nullptr, nullptr) !=
+      bytes) {
+    return {};
+  }
+  return utf8;
+}
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+Text CurrentDirectory() {
+  const DWORD needed = GetCurrentDirectoryW(0, nullptr);
+  if (needed == 0) return ".";
+  std::wstring directory(needed, L'\0');
+  const DWORD n = GetCurrentDirectoryW(needed, directory.data());
+  if (n == 0 || n >= needed) return ".";
+  directory.resize(n);
+  while (directory.size() > 1 && IsSeparator(directory.back())) directory.pop_back();
+  const std::string utf8 = Utf8(directory);
+  return utf8.empty() ? "." : utf8;
+}
+
+Text FindRunDirectory() {
+  std::wstring exe(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+    if (n == 0) return CurrentDirectory();
+    if (n < exe.size()) {
+      exe.resize(n);
+      break;
+    }
+    if (exe.size() >= 32768) return CurrentDirectory();  // longer than any path
+    exe.resize(exe.size() * 2);  // the name was cut short
+  }
+  std::size_t cut = exe.size();
+  while (cut > 0 && !IsSeparator(exe[cut - 1])) --cut;
+  if (cut == 0) return CurrentDirectory();
+  // "C:\vellumara.exe" runs from "C:", the drive alone.
+  const std::string directory = Utf8(std::wstring_view(exe).substr(0, cut - 1));
+  return directory.empty() ? CurrentDirectory() : directory;
+}
+
+// A name for the temporary file no other write is using at the same moment:
+// the process, a counter and the clock.
+std::wstring TemporaryName(const std::wstring& directory, std::wstring base, unsigned attempt) {
+  // Keep the temporary name within the file system's 255 units, never cutting
+  // a surrogate pair.
+  if (base.size() > 200) {
+    base.resize(200);
+    if (IS_HIGH_SURROGATE(base.back())) base.pop_back();
+  }
+  static unsigned counter = 0;  // only read and written under writeMutex
+  wchar_t unique[64];
+  std::swprintf(unique, 64, L".%lx%x%x.tmp", GetCurrentProcessId(), ++counter + attempt,
+                static_cast<unsigned>(GetTickCount64() & 0xFFFFF));
+  return directory + L"." + base + unique;
+}
+
+// CreateTemporary: a new file beside the target, opened for writing without
+// sharing, and its name; an empty holder when none can be made.
+FileHandle CreateTemporary(const std::wstring& directory, const std::wstring& base,
+                           std::wstring& name) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    name = TemporaryName(directory, base, attempt);
+    FileHandle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) return file;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  return FileHandle();
+}
+
+bool WriteAll(HANDLE file, std::string_view data) {
+  while (!data.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, data.data(), chunk, &written, nullptr) || written == 0) return false;
+    data.remove_prefix(written);
+  }
+  return true;
+}
+
+bool WriteParts(std::string_view path, const std::vector<std::string_view>& data) {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+  const std::optional<std::wstring> target = Wide(path);
+  if (!target) return false;
+  std::size_t cut = target->size();
+  while (cut > 0 && !IsSeparator((*target)[cut - 1])) --cut;
+  const std::wstring directory = target->substr(0, cut);
+  const std::wstring base = target->substr(cut);
+  if (base.empty()) return false;  // "dir\" names no file
+
+  std::lock_guard<std::mutex> lock(writeMutex);
+  std::wstring temporary;
+  FileHandle file = CreateTemporary(directory, base, temporary);
+  if (!file) return false;
+  bool ok = true;
+  for (std::string_view part : data) {
+    if (!part.empty() && !WriteAll(file.get(), part)) {
+      ok = false;
+      break;
+    }
+  }
+  // The content is on disk before it replaces the old file.
+  if (ok && !FlushFileBuffers(file.get())) ok = false;
+  if (!file.Close()) ok = false;
+  if (ok && !MoveFileExW(temporary.c_str(), target->c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ok = false;
+  }
+  if (!ok) DeleteFileW(temporary.c_str());
+  return ok;
+}
+
+}  // namespace
+
+const Text& RunDirectory() {
+  static const Text directory = FindRunDirectory();
+  return directory;
+}
+
+bool EnterRunDirectory() {
+  std::optional<std::wstring> directory = Wide(RunDirectory());
+  if (!directory || directory->empty()) return false;
+  // "C:" alone would mean the drive's current directory, not its root.
+  if (directory->back() == L':') *directory += L'\\';
+  return SetCurrentDirectoryW(directory->c_str()) != 0;
+}
+
+bool WriteWholeFile(std::string_view path, std::initializer_list<const Bytes*> data) {
+  std::vector<std::string_view> parts;
+  for (const Bytes* part : data) {
+    if (part != nullptr) parts.emplace_back(reinterpret_cast<const char*>(part->data()), part->size());
+  }
+  return WriteParts(path, parts);
+}
+
+bool WriteWholeFile(std::string_view path, const Bytes& data) {
+  return WriteWholeFile(path, {&data});
+}
+
+bool WriteWholeFile(std::string_view path, std::string_view text) {
+  return WriteParts(path, {text});
+}
+
+std::size_t FileNameLength(std::string_view utf8Name) {
+  if (utf8Name.empty()) return 0;
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8Name.data(),
+                                        static_cast<int>(utf8Name.size()), nullptr, 0);
+  return units > 0 ? static_cast<std::size_t>(units) : utf8Name.size();
+}
+
+void ExitProcessNow(int status) {
+  writeMutex.lock();  // never unlocked: the process ends here
+  std::fflush(nullptr);
+  ExitProcess(static_cast<UINT>(status));
+}
+
+}  // namespace vellumara

@@ -1,0 +1,524 @@
+// One HTTP exchange over WinInet. Each hop opens its internet, connection and
+// request handles and closes them, in reverse order, on every path; WinInet
+// keeps the connections themselves alive between calls in its process-wide
+// pool, and with them the process cookie store. Redirects are followed here,
+// one request per hop, so the redirect limit and the schemes followed are
+// ours, and only the final response's headers and body are kept.
+#include <windows.h>
+#include <wininet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "http/request_text.h"
+#include "http/transport.h"
+#include "http/url.h"
+
+namespace vellumara::internal {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct InternetCloser {
+  void operator()(HINTERNET handle) const noexcept { InternetCloseHandle(handle); }
+};
+// One WinInet handle; closed when the holder goes. Move-only.
+using InternetHandle = std::unique_ptr<void, InternetCloser>;
+
+constexpr DWORD kReadChunk = 64 * 1024;
+constexpr auto kDeadlineGrace = std::chrono::seconds(2);
+
+// --- failures ------------------------------------------------------------------
+
+// The kind of a failed step, and whether another try may help. WinInet
+// reports its own codes (12xxx) and, under wine, the socket's (100xx).
+std::pair<HttpErrorKind, bool> FailureOf(DWORD code) {
+  switch (code) {
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+    case ERROR_INTERNET_CANNOT_CONNECT:
+    case WSAECONNREFUSED:
+    case WSAEHOSTUNREACH:
+    case WSAENETUNREACH:
+      return {HttpErrorKind::kConnect, true};
+    case ERROR_INTERNET_TIMEOUT:
+    case WSAETIMEDOUT:
+      return {HttpErrorKind::kTimeout, true};
+    // a kept-alive connection the server has closed fails at once with
+    // "connection aborted"; a new try gets a new connection
+    case ERROR_INTERNET_CONNECTION_ABORTED:
+    case ERROR_INTERNET_CONNECTION_RESET:
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE:  // closed without a byte of reply
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+      return {HttpErrorKind::kBrokenReply, true};
+    case ERROR_INTERNET_INVALID_URL:
+    case ERROR_INTERNET_UNRECOGNIZED_SCHEME:
+      return {HttpErrorKind::kBadAddress, false};
+    default:
+      return {HttpErrorKind::kOther, false};
+  }
+}
+
+// The system's wording of an error code, WinInet's own where it has one.
+std::string ErrorText(DWORD code) {
+  char text[512] = {};
+  const bool own = code >= INTERNET_ERROR_BASE && code <= INTERNET_ERROR_LAST;
+  const DWORD flags = FORMAT_MESSAGE_IGNORE_INSERTS |
+                      (own ? FORMAT_MESSAGE_FROM_HMODULE : FORMAT_MESSAGE_FROM_SYSTEM);
+  const HMODULE source = own ? GetModuleHandleW(L"wininet.dll") : nullptr;
+  DWORD n = FormatMessageA(flags, source, code, 0, text, sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
+  std::string message(text, n);
+  if (message.empty()) message = "WinInet error";
+  return message + " (" + std::to_string(code) + ")";
+}
+
+void Fail(TransportReply& reply, HttpErrorKind kind, bool transient, std::string error) {
+  reply.outcome.kind = kind;
+  reply.outcome.transient = transient;
+  reply.outcome.error = std::move(error);
+}
+
+// FailWithLastError: the step named by `during` failed with the thread's last
+// error.
+void FailWithLastError(TransportReply& reply, std::string_view during) {
+  const DWORD code = GetLastError();
+  const auto [kind, transient] = FailureOf(code);
+  Fail(reply, kind, transient, std::string(during) + ": " + ErrorText(code));
+}
+
+// --- where one hop goes ----------------------------------------------------------
+
+struct Target {
+  std::string url;  // as RequestUrl gives it: scheme://host:port/path
+  bool secure = false;
+  std::string host;
+  int port = 80;
+  std::string path;  // from "/", percent-encoded as in url
+};
+
+// PathOf: the path of a RequestUrl address, from the "/" after the host.
+std::string PathOf(const std::string& url) { return url.substr(url.find('/', url.find("://") + 3)); }
+
+// TargetOf: the hop to address; nullopt when nothing can be sent there.
+std::optional<Target> TargetOf(const Text& address) {
+  std::optional<std::string> url = RequestUrl(address);
+  if (!url) return std::nullopt;
+  Target target;
+  target.secure = ToLowerCase(TextLeft(address, 8)) == "https://";
+  target.host = UrlHost(address);
+  target.port = UrlPort(address);
+  target.path = PathOf(*url);
+  target.url = std::move(*url);
+  return target;
+}
+
+// RedirectTarget: where a Location header sends the hop from `from`; nullopt,
+// with the reason in why, for a location that is no http or https address.
+std::optional<Target> RedirectTarget(const Target& from, const std::string& location,
+                                     std::string& why) {
+  std::string combined(location.size() + from.url.size() + 64, '\0');
+  DWORD length = static_cast<DWORD>(combined.size());
+  if (!InternetCombineUrlA(from.url.c_str(), location.c_str(), combined.data(), &length,
+                           ICU_NO_ENCODE)) {
+    why = "redirect to an address that cannot be read: " + location;
+    return std::nullopt;
+  }
+  combined.resize(length);
+  const Text scheme = ToLowerCase(combined.substr(0, combined.find(':') + 1));
+  if (scheme != "http:" && scheme != "https:") {
+    why = "redirect to an address that is neither http nor https: " + combined;
+    return std::nullopt;
+  }
+  std::optional<Target> target = TargetOf(combined);
+  if (!target) why = "redirect to an address that cannot be sent: " + combined;
+  return target;
+}
+
+bool IsRedirectStatus(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// --- one request ---------------------------------------------------------------
+
+const char* Verb(HttpMethod method) {
+  switch (method) {
+    case HttpMethod::kPost:
+      return "POST";
+    case HttpMethod::kHead:
+      return "HEAD";
+    case HttpMethod::kGet:
+      break;
+  }
+  return "GET";
+}
+
+// HasAgentLine: whether the header block names the agent itself, in a line of
+// its own beginning "User-Agent:" in any letter case.
+bool HasAgentLine(const Text& block) {
+  for (std::size_t begin = 0; begin < block.size();) {
+    std::size_t end = block.find_first_of("\r\n", begin);
+    if (end == Text::npos) end = block.size();
+    if (ToLowerCase(block.substr(begin, 11)) == "user-agent:") return true;
+    begin = end + 1;
+  }
+  return false;
+}
+
+// OpenSession: the internet handle, with the caller's proxy and the agent.
+// A block with an agent line of its own sends that line instead, in its place.
+InternetHandle OpenSession(const TransportRequest& request, bool secure) {
+  const char* agent = HasAgentLine(request.headerBlock) ? nullptr : request.userAgent.c_str();
+  const std::string server = ProxyServer(request.proxy, secure);
+  if (server.empty()) {
+    return InternetHandle(InternetOpenA(agent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  }
+  // WinInet's own proxy text: the server for plain http, or for every scheme.
+  const std::string proxy = secure ? server : "http=" + server;
+  return InternetHandle(InternetOpenA(agent, INTERNET_OPEN_TYPE_PROXY, proxy.c_str(), "", 0));
+}
+
+DWORD RequestFlags(const TransportRequest& request, bool secure) {
+  // Fetched from the server, kept out of the cache, never a dialog, and the
+  // redirects left to us.
+  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION |
+                INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTH | INTERNET_FLAG_NO_AUTO_REDIRECT;
+  if (!request.useCookieStore) flags |= INTERNET_FLAG_NO_COOKIES;
+  if (secure) flags |= INTERNET_FLAG_SECURE;
+  return flags;
+}
+
+// SetTimeouts: the connect and stall limits, in milliseconds, on the request
+// handle itself (a session's are not passed on everywhere, and WinInet's own
+// default is to wait for ever).
+bool SetTimeouts(HINTERNET request, const HttpLimits& limits) {
+  const auto ms = [](long seconds) {
+    return static_cast<DWORD>(std::clamp<long long>(seconds * 1000LL, 1, 0x7FFFFFFF));
+  };
+  const DWORD connect = ms(limits.connectTimeoutSeconds);
+  const DWORD stall = ms(limits.lowSpeedSeconds);
+  DWORD value = connect;
+  if (!InternetSetOptionA(request, INTERNET_OPTION_CONNECT_TIMEOUT, &value, sizeof value)) return false;
+  value = stall;
+  if (!InternetSetOptionA(request, INTERNET_OPTION_SEND_TIMEOUT, &value, sizeof value)) return false;
+  value = stall;
+  return InternetSetOptionA(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &value, sizeof value) != 0;
+}
+
+// QueryText: one piece of the response's headers as text; nullopt when the
+// response lacks it, or it is longer than limit.
+std::optional<std::string> QueryText(HINTERNET request, DWORD what, std::size_t limit) {
+  std::string buffer(1024, '\0');
+  for (;;) {
+    DWORD length = static_cast<DWORD>(buffer.size());
+    if (HttpQueryInfoA(request, what, buffer.data(), &length, nullptr)) {
+      buffer.resize(std::min<std::size_t>(length, buffer.size()));
+      return buffer;
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || length <= buffer.size() ||
+        length > limit + 1) {
+      return std::nullopt;
+    }
+    buffer.resize(length);
+  }
+}
+
+int StatusOf(HINTERNET request) {
+  DWORD status = 0;
+  DWORD length = sizeof status;
+  if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length,
+                      nullptr)) {
+    return 0;
+  }
+  return static_cast<int>(status);
+}
+
+// HeaderBlockOf: the status line and headers, CR LF after each, no blank line
+// at the end and no NUL; nullopt when longer than kMaxHeaderBytes.
+std::optional<Text> HeaderBlockOf(HINTERNET request) {
+  std::optional<std::string> raw = QueryText(request, HTTP_QUERY_RAW_HEADERS_CRLF, kMaxHeaderBytes);
+  if (!raw) return std::nullopt;
+  Text block;
+  block.reserve(raw->size());
+  for (const char c : *raw) {
+    if (c != '\0') block += c;
+  }
+  while (block.size() >= 4 && block.ends_with("\r\n\r\n")) block.resize(block.size() - 2);
+  if (block.size() > kMaxHeaderBytes) return std::nullopt;
+  return block;
+}
+
+// DeclaredLength: the Content-Length of the response; -1 when it has none.
+long long DeclaredLength(HINTERNET request) {
+  std::optional<std::string> text = QueryText(request, HTTP_QUERY_CONTENT_LENGTH, 32);
+  if (!text || text->empty() || text->find_first_not_of("0123456789") != std::string::npos ||
+      text->size() > 18) {
+    return -1;
+  }
+  return std::stoll(*text);
+}
+
+// ReadBody: the whole body into body; false (reply failed) on an error, a
+// body over maxBody or a deadline passed. Asks what is waiting before each
+// read, so a trickle comes in as it arrives and the deadline is seen.
+bool ReadBody(HINTERNET request, long long maxBody, Clock::time_point deadline, long totalSeconds,
+              Bytes& body, TransportReply& reply) {
+  body.clear();
+  std::string buffer(kReadChunk, '\0');
+  for (;;) {
+    DWORD waiting = 0;
+    if (!InternetQueryDataAvailable(request, &waiting, 0, 0)) {
+      FailWithLastError(reply, "receiving the body");
+      return false;
+    }
+    if (waiting == 0) return true;
+    DWORD read = 0;
+    if (!InternetReadFile(request, buffer.data(), std::min(waiting, kReadChunk), &read)) {
+      FailWithLastError(reply, "receiving the body");
+      return false;
+    }
+    if (read == 0) return true;
+    if (static_cast<long long>(body.size() + read) > maxBody) {
+      Fail(reply, HttpErrorKind::kTooLarge, false,
+           "response body larger than " + std::to_string(maxBody) + " bytes");
+      return false;
+    }
+    body.insert(body.end(), buffer.data(), buffer.data() + read);
+    if (Clock::now() > deadline) {
+      Fail(reply, HttpErrorKind::kTimeout, true,
+           "the exchange took longer than " + std::to_string(totalSeconds) + " s");
+      return false;
+    }
+  }
+}
+
+// --- one hop -------------------------------------------------------------------
+
+// What one hop asks and what it came to.
+struct Hop {
+  Target target;
+  HttpMethod method = HttpMethod::kGet;
+  const Bytes* body = nullptr;
+  std::optional<std::string> location;  // set when the response is a redirect to follow
+};
+
+// SendHop: opens the handles, sends the request and takes the response's
+// status and headers into reply; false (reply failed) when that goes wrong.
+bool SendHop(const TransportRequest& request, HINTERNET connection, const Hop& hop,
+             InternetHandle& handle, TransportReply& reply) {
+  handle.reset(HttpOpenRequestA(connection, Verb(hop.method), hop.target.path.c_str(), "HTTP/1.1",
+                                nullptr, nullptr, RequestFlags(request, hop.target.secure), 0));
+  if (!handle) {
+    FailWithLastError(reply, "opening the request");
+    return false;
+  }
+  if (!SetTimeouts(handle.get(), request.limits)) {
+    FailWithLastError(reply, "setting the time limits");
+    return false;
+  }
+  // The header block goes as given, every line added even when one of the
+  // same name is there ("accept:" and "Accept:"); WinInet puts the host and
+  // the agent before it.
+  if (!HttpAddRequestHeadersA(handle.get(), request.headerBlock.c_str(),
+                              static_cast<DWORD>(request.headerBlock.size()),
+                              HTTP_ADDREQ_FLAG_ADD)) {
+    FailWithLastError(reply, "adding the header lines");
+    return false;
+  }
+  void* const data = hop.body->empty() ? nullptr : const_cast<unsigned char*>(hop.body->data());
+  if (!HttpSendRequestA(handle.get(), nullptr, 0, data, static_cast<DWORD>(hop.body->size()))) {
+    FailWithLastError(reply, "sending the request");
+    return false;
+  }
+  reply.outcome.status = StatusOf(handle.get());
+  // WinInet takes a connection closed before a status line for a reply of the
+  // earliest HTTP, with no status; no server of ours sends one.
+  if (reply.outcome.status == 0) {
+    Fail(reply, HttpErrorKind::kBrokenReply, true, "the server sent no HTTP response");
+    return false;
+  }
+  std::optional<Text> headers = HeaderBlockOf(handle.get());
+  if (!headers) {
+    reply.headers.clear();
+    Fail(reply, HttpErrorKind::kTooLarge, false,
+         "response headers larger than " + std::to_string(kMaxHeaderBytes) + " bytes");
+    return false;
+  }
+  reply.headers = std::move(*headers);
+  return true;
+}
+
+// ReceiveHop: the body of the response SendHop took, or, for a redirect to
+// follow, its location (the redirect's own body read and dropped, so the
+// connection can serve the next hop).
+void ReceiveHop(const TransportRequest& request, HINTERNET handle, Clock::time_point deadline,
+                Hop& hop, TransportReply& reply) {
+  const int status = reply.outcome.status;
+  const HttpLimits& limits = request.limits;
+  if (request.followRedirects && IsRedirectStatus(status)) {
+    hop.location = QueryText(handle, HTTP_QUERY_LOCATION, 64 * 1024);
+    if (hop.location) {
+      Bytes dropped;
+      if (!ReadBody(handle, limits.maxBodyBytes, deadline, limits.totalSeconds, dropped, reply)) {
+        hop.location.reset();  // a redirect whose body has no end is followed nowhere
+      }
+      return;
+    }
+  }
+  const long long declared = DeclaredLength(handle);
+  const bool bodyless = hop.method == HttpMethod::kHead || status == 204 || status == 304 ||
+                        (status >= 100 && status < 200);
+  if (!bodyless && declared > limits.maxBodyBytes) {
+    Fail(reply, HttpErrorKind::kTooLarge, false,
+         "response body larger than " + std::to_string(limits.maxBodyBytes) + " bytes");
+    return;
+  }
+  Bytes body;
+  if (!ReadBody(handle, limits.maxBodyBytes, deadline, limits.totalSeconds, body, reply)) return;
+  // WinInet ends a body cut short by a closed connection as if it were whole.
+  if (!bodyless && declared >= 0 && static_cast<long long>(body.size()) != declared) {
+    Fail(reply, HttpErrorKind::kBrokenReply, true,
+         "response body ended after " + std::to_string(body.size()) + " of " +
+             std::to_string(declared) + " bytes");
+    return;
+  }
+  reply.body = std::move(body);
+}
+
+// CloseAbandoned: closes the handles of a response given up half-way, request
+// first. Closing such a request makes WinInet read the rest of the body for
+// as long as more is at hand, so a body without end would hold up the caller
+// for as long as the server keeps sending: the closing is left to a thread of
+// its own.
+void CloseAbandoned(InternetHandle request, InternetHandle connection, InternetHandle session) {
+  auto close = [](InternetHandle& r, InternetHandle& c, InternetHandle& s) {
+    r.reset();
+    c.reset();
+    s.reset();
+  };
+  try {
+    std::thread([r = std::move(request), c = std::move(connection), s = std::move(session),
+                 close]() mutable { close(r, c, s); })
+        .detach();
+  } catch (const std::system_error&) {
+    close(request, connection, session);  // no thread to be had: wait here
+  }
+}
+
+// RunHop: one request and its response, with handles of its own.
+void RunHop(const TransportRequest& request, Clock::time_point deadline, Hop& hop,
+            TransportReply& reply) {
+  hop.location.reset();
+  reply.outcome = HttpOutcome{};
+  reply.headers.clear();
+  InternetHandle session = OpenSession(request, hop.target.secure);
+  if (!session) {
+    FailWithLastError(reply, "opening WinInet");
+    return;
+  }
+  reply.started = true;
+  InternetHandle connection(InternetConnectA(session.get(), hop.target.host.c_str(),
+                                             static_cast<INTERNET_PORT>(hop.target.port), nullptr,
+                                             nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+  if (!connection) {
+    FailWithLastError(reply, "opening the connection");
+    return;
+  }
+  InternetHandle handle;  // closed before the connection and the session
+  if (!SendHop(request, connection.get(), hop, handle, reply)) return;
+  ReceiveHop(request, handle.get(), deadline, hop, reply);
+  if (reply.outcome.kind != HttpErrorKind::kNone) {
+    CloseAbandoned(std::move(handle), std::move(connection), std::move(session));
+  }
+}
+
+// TransferHops: the exchange, one hop after another.
+TransportReply TransferHops(const TransportRequest& request, Clock::time_point deadline) {
+  TransportReply reply;
+  Hop hop;
+  hop.method = request.method;
+  hop.body = &request.body;
+  hop.target = {.url = request.url, .secure = request.secure, .host = request.host,
+                .port = request.port, .path = PathOf(request.url)};
+  const Bytes none;
+  for (long redirects = 0;; ++redirects) {
+    RunHop(request, deadline, hop, reply);
+    if (!hop.location) return reply;
+    if (redirects == request.limits.maxRedirects) {
+      Fail(reply, HttpErrorKind::kOther, false,
+           "more than " + std::to_string(request.limits.maxRedirects) + " redirects");
+      return reply;
+    }
+    std::string why;
+    std::optional<Target> next = RedirectTarget(hop.target, *hop.location, why);
+    if (!next) {
+      Fail(reply, HttpErrorKind::kOther, false, why);
+      return reply;
+    }
+    hop.target = std::move(*next);
+    // 301, 302 and 303 turn a POST into a GET without a body, as browsers do;
+    // 307 and 308 repeat the request as it was.
+    const int status = reply.outcome.status;
+    if (status != 307 && status != 308) {
+      if (hop.method == HttpMethod::kPost) hop.method = HttpMethod::kGet;
+      hop.body = &none;
+    }
+  }
+}
+
+// What the thread carrying out an exchange hands back, shared with the caller
+// that may stop waiting for it.
+struct Handover {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  TransportReply reply;
+};
+
+}  // namespace
+
+void TransportGlobalInit() {}
+
+// The exchange runs on a thread of its own while the caller waits, up to the
+// total limit and a little more. WinInet ends each hop only when the server
+// stops sending, and a server that trickles out its headers for ever keeps it
+// busy even after its handle is closed; past the limit the caller goes on with
+// a time-out, and the thread ends whenever WinInet lets it.
+TransportReply Transfer(const TransportRequest& request) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(request.limits.totalSeconds);
+  auto handover = std::make_shared<Handover>();
+  try {
+    std::thread([handover, request, deadline] {
+      TransportReply reply = TransferHops(request, deadline);
+      std::lock_guard<std::mutex> lock(handover->mutex);
+      handover->reply = std::move(reply);
+      handover->done = true;
+      handover->finished.notify_one();
+    }).detach();
+  } catch (const std::system_error&) {
+    return TransferHops(request, deadline);  // no thread to be had: no limit but WinInet's
+  }
+  // The hops keep the limit themselves while a body comes in; the grace lets
+  // them say so in their own words.
+  std::unique_lock<std::mutex> lock(handover->mutex);
+  if (handover->finished.wait_until(lock, deadline + kDeadlineGrace, [&] { return handover->done; })) {
+    return std::move(handover->reply);
+  }
+  TransportReply reply;
+  reply.started = true;
+  Fail(reply, HttpErrorKind::kTimeout, true,
+       "the exchange took longer than " + std::to_string(request.limits.totalSeconds) + " s");
+  return reply;
+}
+
+}  // namespace vellumara::internal

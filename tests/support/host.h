@@ -1,0 +1,63 @@
+// What tests need to know of, or do to, the system they run on, one file per
+// platform (host_posix.cpp, host_win32.cpp), and paths written in UTF-8.
+//
+//   test::ScopedEnv proxy("http_proxy", "http://127.0.0.1:9");  // put back after
+//   test::ScopedEnv noProxy("no_proxy", std::nullopt);          // unset for a while
+//   if (test::UnderWine()) GTEST_SKIP() << "...";
+//   ReadWholeFile(dir / test::PathFromUtf8(fileName));
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vellumara::test {
+
+// SetEnvironment / UnsetEnvironment: change one variable of this process.
+void SetEnvironment(const char* name, const char* value);
+void UnsetEnvironment(const char* name);
+
+// ScopedEnv: the variable set to value, or unset for none, until the holder
+// goes; then it is put back as it was, also when a test fails half way.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    Apply(value);
+  }
+  ~ScopedEnv() { Apply(old_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void Apply(const std::optional<std::string>& value) const {
+    if (value) {
+      SetEnvironment(name_.c_str(), value->c_str());
+    } else {
+      UnsetEnvironment(name_.c_str());
+    }
+  }
+
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// UnderWine: true when the Windows build runs under wine, whose files live on
+// the Linux file system beneath it (names of at most 255 bytes, not units).
+[[nodiscard]] bool UnderWine();
+
+// PathFromUtf8: the path named by UTF-8 text, on every platform (a plain
+// std::string would be read in the Windows ANSI code page).
+[[nodiscard]] inline std::filesystem::path PathFromUtf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// Utf8Of: the path as UTF-8 text, the form the program's paths take.
+[[nodiscard]] inline std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+}  // namespace vellumara::test

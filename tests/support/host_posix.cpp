@@ -1,0 +1,64 @@
+// What the tests need of a POSIX system.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "support/host.h"
+#include "support/write_protect.h"
+
+namespace vellumara::test {
+
+void SetEnvironment(const char* name, const char* value) { setenv(name, value, 1); }
+
+void UnsetEnvironment(const char* name) { unsetenv(name); }
+
+bool UnderWine() { return false; }
+
+WriteProtect::WriteProtect(const std::filesystem::path& dir) : dir_(dir) {
+  if (::geteuid() != 0) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || ::chmod(dir.c_str(), 0555) != 0) {
+      why_ = "chmod: " + std::string(std::strerror(errno));
+      return;
+    }
+    oldMode_ = st.st_mode & 07777;
+    how_ = How::kMode;
+    return;
+  }
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  int flags = 0;
+  if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+    why_ = "no file attributes here: " + std::string(std::strerror(errno));
+  } else {
+    flags |= FS_IMMUTABLE_FL;
+    if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) {
+      how_ = How::kImmutable;
+    } else {
+      // a file system without the attribute (tmpfs before Linux 6.0), or no
+      // CAP_LINUX_IMMUTABLE in this container
+      why_ = "cannot make the directory immutable: " + std::string(std::strerror(errno));
+    }
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+WriteProtect::~WriteProtect() {
+    if (how_ == How::kMode) ::chmod(dir_.c_str(), oldMode_);
+    if (how_ == How::kImmutable) {
+      const int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+      int flags = 0;
+      if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      }
+      if (fd >= 0) ::close(fd);
+    }
+  }
+
+}  // namespace vellumara::test

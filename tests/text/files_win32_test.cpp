@@ -1,0 +1,79 @@
+// Whole-file writes on Windows: UTF-8 paths become UTF-16 names, and a
+// replace the system refuses keeps the old file.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "files_fixture.h"
+#include "text/files.h"
+
+namespace vellumara {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PutFile;
+using test::ReadFile;
+using test::WriteWholeFileTest;
+
+TEST_F(WriteWholeFileTest, RelativeUtf8PathNamesTheFileInUnicode) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  const bool ok = WriteWholeFile("斗破苍穹.txt", TextToBytes("x"));
+  fs::current_path(before);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ReadFile(dir / u8"斗破苍穹.txt"), "x");
+  EXPECT_EQ(Entries(), std::set<std::string>{"斗破苍穹.txt"});
+}
+
+TEST_F(WriteWholeFileTest, BackslashesSeparateToo) {
+  ASSERT_TRUE(WriteWholeFile(test::Utf8Of(dir) + "\\book.txt", TextToBytes("x")));
+  EXPECT_EQ(ReadFile(dir / "book.txt"), "x");
+  EXPECT_FALSE(WriteWholeFile(test::Utf8Of(dir) + "\\", TextToBytes("x")));
+  EXPECT_EQ(Entries(), std::set<std::string>{"book.txt"});
+}
+
+// Code page 936 bytes are no UTF-8: such a path names no file here.
+TEST_F(WriteWholeFileTest, PathThatIsNotUtf8Fails) {
+  EXPECT_FALSE(WriteWholeFile(Path("\xb6\xb7\xc6\xc6.txt"), TextToBytes("x")));
+  EXPECT_TRUE(Entries().empty());
+}
+
+// Another program holds the book open without sharing: the replace fails,
+// the old book stays whole and the temporary file goes.
+TEST_F(WriteWholeFileTest, TargetHeldOpenKeepsTheOldFileAndLeavesNoTemporary) {
+  const fs::path target = dir / "book.txt";
+  PutFile(target, "old book");
+  const HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const bool ok = WriteWholeFile(Path("book.txt"), TextToBytes("new book"));
+  CloseHandle(held);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(ReadFile(target), "old book");
+  EXPECT_EQ(Entries(), std::set<std::string>{"book.txt"});
+}
+
+TEST_F(WriteWholeFileTest, ReadOnlyTargetKeepsTheOldFileAndLeavesNoTemporary) {
+  if (test::UnderWine()) GTEST_SKIP() << "wine replaces a read-only file; Windows refuses";
+  const fs::path target = dir / "book.txt";
+  PutFile(target, "old book");
+  ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+  const bool ok = WriteWholeFile(Path("book.txt"), TextToBytes("new book"));
+  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(ReadFile(target), "old book");
+  EXPECT_EQ(Entries(), std::set<std::string>{"book.txt"});
+}
+
+TEST(FileNameLength, CountsUtf16Units) {
+  EXPECT_EQ(FileNameLength("book.txt"), 8u);
+  EXPECT_EQ(FileNameLength("书.txt"), 5u);
+  EXPECT_EQ(FileNameLength("\xf0\x9f\x98\x80"), 2u);  // outside the BMP: a surrogate pair
+}
+
+}  // namespace
+}  // namespace vellumara
