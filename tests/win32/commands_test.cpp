@@ -27,6 +27,43 @@ Text ExpectedBookOne() {
              "最后一章。");
 }
 
+// What a run of the close probe came to.
+struct ProbeRun {
+  bool finished = false;  // ended by itself within the time given
+  DWORD exitCode = 0;
+  std::string marker;     // what it wrote into its marker file
+};
+
+// RunProbe: runs the close probe, which sits beside this test program, with
+// arguments; a probe still running after a minute is killed, so a hang fails
+// the test instead of stalling it.
+ProbeRun RunProbe(const std::wstring& arguments, const fs::path& marker) {
+  wchar_t self[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  const fs::path probe = fs::path(self).parent_path() / L"vellumara_win32_close_probe.exe";
+  std::wstring commandLine = L"\"" + probe.wstring() + L"\" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(probe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &process)) {
+    ADD_FAILURE() << "the probe did not start: " << GetLastError();
+    return {};
+  }
+  UniqueHandle processHandle(process.hProcess);
+  UniqueHandle threadHandle(process.hThread);
+  ProbeRun run;
+  run.finished = WaitForSingleObject(processHandle.get(), 60000) == WAIT_OBJECT_0;
+  if (!run.finished) {
+    TerminateProcess(processHandle.get(), 99);
+    WaitForSingleObject(processHandle.get(), INFINITE);
+  }
+  GetExitCodeProcess(processHandle.get(), &run.exitCode);
+  run.marker = ReadWholeFile(marker);
+  return run;
+}
+
 class CommandsTest : public Win32WindowTest {
  protected:
   void SetUp() override {
@@ -135,6 +172,35 @@ TEST_F(CommandsTest, ExportWithoutASelectedRowAsksForOne) {
   EXPECT_EQ(site_.Targets().size(), before);
   EXPECT_EQ(Files(), 0);
 }
+
+// --- closing while a worker waits, in a process of its own -------------------
+
+TEST_F(CommandsTest, ClosingDuringAnExportEndsAtOnceAndLeavesNoFile) {
+  const fs::path marker = dir_.Root() / "marker.txt";
+  const ProbeRun run = RunProbe(L"export \"" + marker.wstring() + L"\" " + Wide(site_.Base()) +
+                                    L" \"" + dir_.Out().wstring() + L"\"",
+                                marker);
+  ASSERT_TRUE(run.finished) << "the program did not end when its window was closed";
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(run.marker, "closing while the worker waits\n");
+  EXPECT_EQ(Files(), 0);
+}
+
+class CloseWhileBusyTest : public ::testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(CloseWhileBusyTest, EndsTheProgramWithStatusZero) {
+  ScratchDir dir;
+  const fs::path marker = dir.Root() / "marker.txt";
+  const ProbeRun run = RunProbe(std::wstring(GetParam()) + L" \"" + marker.wstring() + L"\"", marker);
+  ASSERT_TRUE(run.finished) << "the program did not end after its window was closed";
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(run.marker, "closing while the worker waits\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Path, CloseWhileBusyTest, ::testing::Values(L"esc", L"closebox"),
+                         [](const auto& info) {
+                           return std::wstring(info.param) == L"esc" ? "esc" : "closebox";
+                         });
 
 }  // namespace
 }  // namespace vellumara::test
