@@ -388,7 +388,7 @@ LRESULT MainWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       if (LOWORD(wParam) == WA_INACTIVE) {
         HWND focus = GetFocus();
         if (focus != nullptr && IsChild(hwnd, focus)) lastFocus_ = focus;
-      } else {
+      } else if (HIWORD(wParam) == 0) {  // not while minimised
         HWND focus = lastFocus_ != nullptr && IsWindow(lastFocus_) ? lastFocus_ : 编辑框1;
         if (focus != nullptr) SetFocus(focus);
       }

@@ -67,7 +67,9 @@ class MainWindow {
   void SetCell(int row, int column, const Text& text);
   // Cell: the bytes of a cell; empty for a missing row or column.
   [[nodiscard]] Text Cell(int row, int column) const;
+  // SelectedRow: the selected row, -1 when none is.
   [[nodiscard]] int SelectedRow() const;
+  // ClearRows: removes every row and its bytes.
   void ClearRows();
   // Book, AppendBook, ClearBook: the hidden book buffer's bytes. They never
   // reach the edit control, which could not hold a book cheaply.

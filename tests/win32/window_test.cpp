@@ -206,7 +206,8 @@ TEST_F(Win32WindowTest, EnterStartsNothing) {
   int clicks = 0;
   OnClicked(c_.按钮1, [&clicks] { ++clicks; });
   OnClicked(c_.按钮2, [&clicks] { ++clicks; });
-  for (HWND focus : {window_->编辑框1, window_->超级列表框1}) {
+  // Neither a focused button: no button is ever the default one.
+  for (HWND focus : {window_->编辑框1, window_->按钮1, window_->按钮2, window_->超级列表框1}) {
     SetFocus(focus);
     PressKey(VK_RETURN);
   }
