@@ -233,7 +233,9 @@ bool MainWindow::CreateStatusBar() {
   状态条1 = Child(STATUSCLASSNAMEW, L"", WS_VISIBLE | CCS_BOTTOM, 0, hwnd(), kIdStatus1);
   if (状态条1 == nullptr) return false;
   progressBar = Child(PROGRESS_CLASSW, L"", PBS_SMOOTH, 0, 状态条1, kIdProgress);
-  if (progressBar == nullptr) return false;
+  if (progressBar == nullptr || !SetWindowSubclass(progressBar, ProgressBarProc, kIdProgress, 0)) {
+    return false;
+  }
   SetPartText(0, kHint);
   return true;
 }
@@ -354,8 +356,13 @@ void MainWindow::ShowProgress(int done, int total) {
     ShowWindow(progressBar, SW_HIDE);
     return;
   }
+  done = std::clamp(done, 0, total);
   SendMessageW(progressBar, PBM_SETRANGE32, 0, total);
-  SendMessageW(progressBar, PBM_SETPOS, std::clamp(done, 0, total), 0);
+  SendMessageW(progressBar, PBM_SETPOS, done, 0);
+  // The count is the bar's own text, drawn over the bar.
+  const std::wstring count = std::to_wstring(done) + L"/" + std::to_wstring(total);
+  SetWindowTextW(progressBar, count.c_str());
+  InvalidateRect(progressBar, nullptr, TRUE);
   ShowWindow(progressBar, SW_SHOWNA);
 }
 
@@ -506,6 +513,30 @@ LRESULT CALLBACK MainWindow::GroupBoxProc(HWND hwnd, UINT message, WPARAM wParam
       break;
   }
   return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK MainWindow::ProgressBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                             UINT_PTR id, DWORD_PTR) {
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, ProgressBarProc, id);
+  const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+  if (message == WM_PAINT) {
+    // A progress bar draws no text of its own: put "done/total" over it.
+    wchar_t count[32] = {};
+    const int length = GetWindowTextW(hwnd, count, 32);
+    HDC dc = GetDC(hwnd);
+    if (dc != nullptr && length > 0) {
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(
+                                             SendMessageW(GetParent(hwnd), WM_GETFONT, 0, 0)));
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      DrawTextW(dc, count, length, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      SelectObject(dc, oldFont);
+    }
+    if (dc != nullptr) ReleaseDC(hwnd, dc);
+  }
+  return result;
 }
 
 }  // namespace vellumara

@@ -94,7 +94,7 @@ class MainWindow {
   HWND 编辑框2 = nullptr;
   HWND 状态条1 = nullptr;
   // progressBar: the progress bar inside the last status part, hidden while
-  // no export counts its chapters.
+  // no export counts its chapters; its text is the count, "done/total".
   HWND progressBar = nullptr;
 
   // Registered: the window SetStatus and ProgressShow write to; null when none
@@ -107,6 +107,8 @@ class MainWindow {
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                        UINT_PTR id, DWORD_PTR window);
+  static LRESULT CALLBACK ProgressBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                          UINT_PTR id, DWORD_PTR unused);
   LRESULT Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   bool CreateControls();
   bool CreateList();

@@ -251,6 +251,7 @@ TEST_F(WindowOpsTest, ProgressIsPostedYetKeepsItsPlaceInTheOrder) {
   EXPECT_TRUE(visible);
   EXPECT_EQ(position, 3);
   EXPECT_EQ(range, 10);
+  EXPECT_EQ(WindowText(bar), L"3/10");
   EXPECT_FALSE(IsWindowVisible(bar));
 }
 

@@ -155,6 +155,61 @@ TEST_F(WindowLayoutTest, ListHasItsFiveColumns) {
   sixth.mask = LVCF_WIDTH;
   EXPECT_FALSE(SendMessageW(list, LVM_GETCOLUMNW, 5, reinterpret_cast<LPARAM>(&sixth)));
   EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 0);
+
+  // The address column's divider cannot be dragged open; the others can.
+  HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  ASSERT_NE(header, nullptr);
+  for (UINT code : {HDN_BEGINTRACKW, HDN_DIVIDERDBLCLICKW}) {
+    NMHEADERW track{};
+    track.hdr.hwndFrom = header;
+    track.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(header));
+    track.hdr.code = code;
+    // sent where the list sends its header's notifications: to its parent
+    track.iItem = 0;
+    EXPECT_TRUE(SendMessageW(GetParent(list), WM_NOTIFY, track.hdr.idFrom, reinterpret_cast<LPARAM>(&track)));
+    track.iItem = 1;
+    EXPECT_FALSE(SendMessageW(GetParent(list), WM_NOTIFY, track.hdr.idFrom, reinterpret_cast<LPARAM>(&track)));
+  }
+}
+
+TEST_F(WindowLayoutTest, FollowsTheDotsPerInchOfItsMonitor) {
+  MainWindow& w = *window_;
+  const auto stockFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  LOGFONTW stockLook{};
+  ASSERT_EQ(GetObjectW(stockFont, sizeof stockLook, &stockLook), static_cast<int>(sizeof stockLook));
+  auto changeTo = [&w](UINT dpi) {
+    RECT outer{};
+    GetWindowRect(w.hwnd(), &outer);
+    // the system suggests the outer size at the new setting
+    RECT suggested{outer.left, outer.top, outer.left + MulDiv(491, dpi, 96), outer.top + MulDiv(340, dpi, 96)};
+    SendMessageW(w.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  };
+
+  // moved to a monitor at 150 %: every place, width and the font grow with it
+  changeTo(144);
+  EXPECT_EQ(BoxOf(PlaceIn(w.编辑框1)), (Box{84, 29, 384, 30}));
+  EXPECT_EQ(BoxOf(PlaceIn(w.分组框2)), (Box{12, 96, 708, 336}));
+  EXPECT_EQ(SendMessageW(w.超级列表框1, LVM_GETCOLUMNWIDTH, 2, 0), 345);
+  EXPECT_EQ(SendMessageW(w.超级列表框1, LVM_GETCOLUMNWIDTH, 0, 0), 0);
+  int edges[2] = {};
+  SendMessageW(w.状态条1, SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges));
+  EXPECT_EQ(edges[0], 75);
+  const auto scaledFont = reinterpret_cast<HFONT>(SendMessageW(w.按钮1, WM_GETFONT, 0, 0));
+  ASSERT_NE(scaledFont, stockFont);
+  LOGFONTW scaledLook{};
+  ASSERT_EQ(GetObjectW(scaledFont, sizeof scaledLook, &scaledLook), static_cast<int>(sizeof scaledLook));
+  EXPECT_EQ(scaledLook.lfHeight, MulDiv(stockLook.lfHeight, 144, 96));
+  EXPECT_EQ(std::wstring(scaledLook.lfFaceName), std::wstring(stockLook.lfFaceName));
+
+  // and back: the form's own pixels and the system's font object again
+  changeTo(96);
+  EXPECT_EQ(BoxOf(PlaceIn(w.编辑框1)), (Box{56, 19, 256, 20}));
+  EXPECT_EQ(SendMessageW(w.超级列表框1, LVM_GETCOLUMNWIDTH, 2, 0), 230);
+  EXPECT_EQ(SendMessageW(w.按钮1, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(stockFont));
+  RECT outer{};
+  GetWindowRect(w.hwnd(), &outer);
+  EXPECT_EQ(outer.right - outer.left, 491);
+  EXPECT_EQ(outer.bottom - outer.top, 340);
 }
 
 TEST_F(WindowLayoutTest, StatusBarHasTwoPartsAndTheHint) {
