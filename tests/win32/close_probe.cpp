@@ -85,7 +85,15 @@ void StartExport() {
   SendMessageW(window->按钮2, BM_CLICK, 0, 0);
 }
 
-Text Narrow(const wchar_t* wide) { return Text(wide, wide + wcslen(wide)); }
+// Utf8: an argument as UTF-8, the form the program's paths take.
+Text Utf8(const wchar_t* wide) {
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 1) return {};
+  Text utf8(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), bytes, nullptr, nullptr);
+  utf8.resize(static_cast<std::size_t>(bytes) - 1);
+  return utf8;
+}
 
 }  // namespace
 
@@ -97,10 +105,9 @@ int wmain(int argc, wchar_t** argv) {
   SiteSettings settings;
   if (mode == Mode::kExport) {
     if (argc < 5) return 2;
-    // ASCII only: a loopback address and a temporary folder.
-    settings.siteBase = Narrow(argv[3]);
+    settings.siteBase = Utf8(argv[3]);
     settings.searchEndpoint = settings.siteBase + "/cse/search?q=";
-    settings.outputDirectory = Narrow(argv[4]);
+    settings.outputDirectory = Utf8(argv[4]);
   }
 
   HttpGlobalInit();

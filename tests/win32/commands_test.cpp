@@ -70,7 +70,7 @@ class CommandsTest : public Win32WindowTest {
     Win32WindowTest::SetUp();
     settings_.searchEndpoint = site_.Base() + "/cse/search?q=";
     settings_.siteBase = site_.Base();
-    settings_.outputDirectory = dir_.Out().string();
+    settings_.outputDirectory = Utf8(dir_.Out().wstring());
     settings_.firstRetryPauseMs = 10;
     settings_.limits.connectTimeoutSeconds = 5;
     settings_.limits.lowSpeedSeconds = 5;

@@ -37,6 +37,17 @@ inline std::wstring Wide(std::string_view utf8) {
   return wide;
 }
 
+// Utf8: UTF-16 as UTF-8, the form the program's paths take.
+inline std::string Utf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                        0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), bytes, nullptr,
+                      nullptr);
+  return utf8;
+}
+
 // WindowText: what a child window shows as its text.
 inline std::wstring WindowText(HWND hwnd) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
