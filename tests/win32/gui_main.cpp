@@ -10,6 +10,8 @@
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Listing the tests needs no window.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   vellumara::HttpGlobalInit();
   if (!vellumara::PrepareWindowThread()) {
     std::fprintf(stderr, "the window system could not be set up\n");
