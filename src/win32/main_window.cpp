@@ -135,7 +135,13 @@ bool MainWindow::Create() {
                       Instance(), this) == nullptr) {
     return false;
   }
-  dpi_ = GetDpiForWindow(hwnd());
+  // The window may have landed on a monitor of another setting than the
+  // system's: its outer size follows the window's own.
+  if (const UINT windowDpi = GetDpiForWindow(hwnd()); windowDpi != 0 && windowDpi != dpi_) {
+    dpi_ = windowDpi;
+    SetWindowPos(hwnd(), nullptr, 0, 0, Scaled(kWindowOuterWidth), Scaled(kWindowOuterHeight),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   if (!CreateControls()) {
     closedHook_ = nullptr;
     window_.reset();
