@@ -528,18 +528,17 @@ LRESULT CALLBACK MainWindow::ProgressBarProc(HWND hwnd, UINT message, WPARAM wPa
     // A progress bar draws no text of its own: put "done/total" over it.
     wchar_t count[32] = {};
     const int length = GetWindowTextW(hwnd, count, 32);
-    HDC dc = GetDC(hwnd);
-    if (dc != nullptr && length > 0) {
+    WindowDc dc(hwnd);
+    if (dc && length > 0) {
       RECT client{};
       GetClientRect(hwnd, &client);
-      HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(
-                                             SendMessageW(GetParent(hwnd), WM_GETFONT, 0, 0)));
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-      DrawTextW(dc, count, length, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-      SelectObject(dc, oldFont);
+      const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(GetParent(hwnd), WM_GETFONT, 0, 0));
+      HGDIOBJ oldFont = font != nullptr ? SelectObject(dc.get(), font) : nullptr;
+      SetBkMode(dc.get(), TRANSPARENT);
+      SetTextColor(dc.get(), GetSysColor(COLOR_WINDOWTEXT));
+      DrawTextW(dc.get(), count, length, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      if (oldFont != nullptr) SelectObject(dc.get(), oldFont);
     }
-    if (dc != nullptr) ReleaseDC(hwnd, dc);
   }
   return result;
 }

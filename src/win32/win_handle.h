@@ -1,13 +1,16 @@
-// Move-only owners of the window system's handles, so every handle this front
+// Owners of the window system's handles, so every handle this front
 // end creates is given back on every path.
 //
 //   UniqueWindow window(CreateWindowExW(...));
 //   if (!window) return false;
 //   UniqueFont font(CreateFontIndirectW(&logFont));
+//   WindowDc dc(hwnd);
+//   if (dc) DrawTextW(dc.get(), ...);
 //
-// Copying is deleted; a move leaves the source empty; reset() gives back the
-// old handle first. release() hands the handle over without giving it back,
-// for a window the system has already destroyed.
+// Copying is deleted. The Unique* holders move, leaving the source empty;
+// reset() gives back the old handle first, and release() hands the handle over
+// without giving it back, for a window the system has already destroyed.
+// WindowDc lives in one scope and does not move.
 #pragma once
 
 #include <windows.h>
@@ -39,5 +42,24 @@ using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, internal::Delet
 // UniqueHandle: a kernel handle such as an event or a process. Not for
 // INVALID_HANDLE_VALUE results: check those before taking ownership.
 using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, internal::CloseHandleDeleter>;
+
+// WindowDc: the device context of a window's client area, given back to the
+// window when the holder goes.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) : window_(window), dc_(::GetDC(window)) {}
+  ~WindowDc() {
+    if (dc_ != nullptr) ::ReleaseDC(window_, dc_);
+  }
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+
+  [[nodiscard]] HDC get() const { return dc_; }
+  explicit operator bool() const { return dc_ != nullptr; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
 
 }  // namespace vellumara
