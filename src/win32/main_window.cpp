@@ -1,0 +1,546 @@
+#include "win32/main_window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "win32/control.h"
+#include "win32/resource.h"
+#include "win32/wide_text.h"
+
+namespace vellumara {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"VellumaraMainWindow";
+constexpr wchar_t kCaption[] = L"Vellumara V1.0 - Orsolen";
+
+// The window's texts, code page 936.
+constexpr char kOperationBox[] = "\xb2\xd9\xd7\xf7\xbf\xf2";        // 操作框
+constexpr char kNameLabel[] = "\xd0\xa1\xcb\xb5\xc3\xfb:";           // 小说名:
+constexpr char kSearchButton[] = "\xcb\xd1  \xcb\xf7";               // 搜  索
+constexpr char kExportButton[] = "\xc9\xfa\xb3\xc9TXT";              // 生成TXT
+constexpr char kResultBox[] = "\xcb\xd1\xcb\xf7\xbd\xe1\xb9\xfb";    // 搜索结果
+constexpr char kHint[] = "\xcc\xe1\xca\xbe:";                        // 提示:
+
+struct Column {
+  const char* title;
+  int width;
+};
+// The book address sits in column 0 and is never shown.
+constexpr Column kColumns[kListColumns] = {
+    {"\xb5\xd8\xd6\xb7", 0},                    // 地址
+    {"\xd0\xa1\xcb\xb5\xc3\xfb", 80},           // 小说名
+    {"\xd0\xa1\xcb\xb5\xbd\xe9\xc9\xdc", 230},  // 小说介绍
+    {"\xd7\xf7\xd5\xdf", 80},                   // 作者
+    {"\xd7\xb4\xcc\xac", 50},                   // 状态
+};
+// Right edges of the status parts; -1 reaches the end of the bar.
+constexpr int kPartEdges[kStatusParts] = {50, -1};
+constexpr int kProgressWidth = 120;
+
+// Child ids. None may be IDOK or IDCANCEL: the dialog keys send those.
+enum ControlId : int {
+  kIdGroup1 = 101,
+  kIdLabel1,
+  kIdEdit1,
+  kIdButton1,
+  kIdButton2,
+  kIdGroup2,
+  kIdList1,
+  kIdEdit2,
+  kIdStatus1,
+  kIdProgress,
+};
+
+// Where each control sits in its parent's client area, at 96 dots per inch.
+struct Place {
+  HWND MainWindow::*control;
+  int left, top, width, height;
+};
+constexpr Place kPlaces[] = {
+    {&MainWindow::分组框1, 8, 8, 472, 48},
+    {&MainWindow::标签1, 8, 21, 40, 16},
+    {&MainWindow::编辑框1, 56, 19, 256, 20},
+    {&MainWindow::按钮1, 322, 17, 62, 24},
+    {&MainWindow::按钮2, 400, 16, 64, 24},
+    {&MainWindow::分组框2, 8, 64, 472, 224},
+    {&MainWindow::超级列表框1, 8, 16, 456, 208},
+    {&MainWindow::编辑框2, 368, 128, 80, 72},
+};
+
+MainWindow* registered = nullptr;  // window's thread only
+ATOM windowClass = 0;
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+// AppIcon: the program's icon at the given size; the system's when the
+// program carries none (a test program).
+HICON AppIcon(int size) {
+  auto icon = static_cast<HICON>(
+      LoadImageW(Instance(), MAKEINTRESOURCEW(IDI_VELLUMARA), IMAGE_ICON, size, size, LR_SHARED));
+  return icon != nullptr ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+}
+
+bool RegisterWindowClass(WNDPROC procedure) {
+  if (windowClass != 0) return true;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = procedure;
+  wc.hInstance = Instance();
+  wc.hIcon = AppIcon(GetSystemMetrics(SM_CXICON));
+  wc.hIconSm = AppIcon(GetSystemMetrics(SM_CXSMICON));
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+  wc.lpszClassName = kWindowClass;
+  windowClass = RegisterClassExW(&wc);
+  return windowClass != 0;
+}
+
+}  // namespace
+
+Win32Control* Win32Control::New(Kind kind, HWND hwnd, MainWindow* window) {
+  static std::deque<std::unique_ptr<Win32Control>> handles;
+  handles.push_back(std::unique_ptr<Win32Control>(new Win32Control(kind, hwnd, window)));
+  return handles.back().get();
+}
+
+MainWindow::~MainWindow() {
+  closedHook_ = nullptr;
+  window_.reset();
+}
+
+MainWindow* MainWindow::Registered() { return registered; }
+
+bool MainWindow::IsMainWindow(HWND hwnd) {
+  return hwnd != nullptr && windowClass != 0 &&
+         static_cast<ATOM>(GetClassLongPtrW(hwnd, GCW_ATOM)) == windowClass;
+}
+
+bool MainWindow::Create() {
+  if (window_ || !RegisterWindowClass(&MainWindow::WindowProc)) return false;
+  dpi_ = GetDpiForSystem();
+  const int width = Scaled(kWindowOuterWidth);
+  const int height = Scaled(kWindowOuterHeight);
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  // A fixed dialog frame (no sizing border), a minimise box and no maximise box.
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  // WM_NCCREATE hands the window to window_ before this returns.
+  if (CreateWindowExW(0, kWindowClass, kCaption, style, left, top, width, height, nullptr, nullptr,
+                      Instance(), this) == nullptr) {
+    return false;
+  }
+  // The window may have landed on a monitor of another setting than the
+  // system's: its outer size follows the window's own.
+  if (const UINT windowDpi = GetDpiForWindow(hwnd()); windowDpi != 0 && windowDpi != dpi_) {
+    dpi_ = windowDpi;
+    SetWindowPos(hwnd(), nullptr, 0, 0, Scaled(kWindowOuterWidth), Scaled(kWindowOuterHeight),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (!CreateControls()) {
+    closedHook_ = nullptr;
+    window_.reset();
+    return false;
+  }
+  registered = this;
+  return true;
+}
+
+void MainWindow::Show() {
+  if (!window_) return;
+  ShowWindow(hwnd(), SW_SHOWNORMAL);
+  UpdateWindow(hwnd());
+  SetForegroundWindow(hwnd());
+  SetFocus(编辑框1);
+}
+
+HWND MainWindow::Child(const wchar_t* windowClass, const wchar_t* text, DWORD style,
+                       DWORD exStyle, HWND parent, int id) {
+  return CreateWindowExW(exStyle, windowClass, text, WS_CHILD | style, 0, 0, 0, 0, parent,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+}
+
+bool MainWindow::CreateControls() {
+  // Children are made in tab order: each new one goes below its older
+  // siblings, and the dialog keys visit them from the top down. The group
+  // boxes pass the keys on into their children.
+  constexpr DWORD kGroupBox = WS_VISIBLE | BS_GROUPBOX;
+  constexpr DWORD kEdit = WS_TABSTOP | WS_BORDER | ES_LEFT;
+  constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER | BS_MULTILINE;
+
+  分组框1 = Child(L"BUTTON", GbkToWide(kOperationBox).c_str(), kGroupBox, WS_EX_CONTROLPARENT,
+               hwnd(), kIdGroup1);
+  if (分组框1 == nullptr || !SetWindowSubclass(分组框1, GroupBoxProc, kIdGroup1,
+                                              reinterpret_cast<DWORD_PTR>(this))) {
+    return false;
+  }
+  标签1 = Child(L"STATIC", GbkToWide(kNameLabel).c_str(), WS_VISIBLE | SS_LEFT, 0, 分组框1, kIdLabel1);
+  编辑框1 = Child(L"EDIT", L"", WS_VISIBLE | kEdit | ES_AUTOHSCROLL, 0, 分组框1, kIdEdit1);
+  按钮1 = Child(L"BUTTON", GbkToWide(kSearchButton).c_str(), kButton, 0, 分组框1, kIdButton1);
+  按钮2 = Child(L"BUTTON", GbkToWide(kExportButton).c_str(), kButton, 0, 分组框1, kIdButton2);
+  分组框2 = Child(L"BUTTON", GbkToWide(kResultBox).c_str(), kGroupBox, WS_EX_CONTROLPARENT, hwnd(),
+               kIdGroup2);
+  if (标签1 == nullptr || 编辑框1 == nullptr || 按钮1 == nullptr || 按钮2 == nullptr ||
+      分组框2 == nullptr ||
+      !SetWindowSubclass(分组框2, GroupBoxProc, kIdGroup2, reinterpret_cast<DWORD_PTR>(this))) {
+    return false;
+  }
+  if (!CreateList()) return false;
+  // Made after the list, so it lies under it; never shown.
+  编辑框2 = Child(L"EDIT", L"", kEdit | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0, 分组框2,
+               kIdEdit2);
+  if (编辑框2 == nullptr || !CreateStatusBar()) return false;
+  // No length limit: 0 sets the system maximum.
+  SendMessageW(编辑框1, EM_SETLIMITTEXT, 0, 0);
+  SendMessageW(编辑框2, EM_SETLIMITTEXT, 0, 0);
+
+  ApplyFont();
+  PlaceControls();
+
+  controls_.编辑框1 = Win32Control::New(Win32Control::Kind::kNameBox, 编辑框1, this);
+  controls_.按钮1 = Win32Control::New(Win32Control::Kind::kButton, 按钮1, this);
+  controls_.按钮2 = Win32Control::New(Win32Control::Kind::kButton, 按钮2, this);
+  controls_.超级列表框1 = Win32Control::New(Win32Control::Kind::kList, 超级列表框1, this);
+  controls_.编辑框2 = Win32Control::New(Win32Control::Kind::kBookBuffer, 编辑框2, this);
+  controls_.状态条1 = Win32Control::New(Win32Control::Kind::kStatusBar, 状态条1, this);
+  return true;
+}
+
+bool MainWindow::CreateList() {
+  超级列表框1 = Child(WC_LISTVIEWW, L"",
+                   WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL |
+                       LVS_SHOWSELALWAYS,
+                   0, 分组框2, kIdList1);
+  if (超级列表框1 == nullptr) return false;
+  SendMessageW(超级列表框1, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
+               LVS_EX_FULLROWSELECT);
+  for (int i = 0; i < kListColumns; ++i) {
+    std::wstring title = GbkToWide(kColumns[i].title);
+    LVCOLUMNW column{};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    column.fmt = LVCFMT_LEFT;
+    column.cx = Scaled(kColumns[i].width);
+    column.pszText = title.data();
+    column.iSubItem = i;
+    if (SendMessageW(超级列表框1, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column)) != i) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool MainWindow::CreateStatusBar() {
+  // Docked at the bottom, no size grip: the window cannot be resized.
+  状态条1 = Child(STATUSCLASSNAMEW, L"", WS_VISIBLE | CCS_BOTTOM, 0, hwnd(), kIdStatus1);
+  if (状态条1 == nullptr) return false;
+  progressBar = Child(PROGRESS_CLASSW, L"", PBS_SMOOTH, 0, 状态条1, kIdProgress);
+  if (progressBar == nullptr || !SetWindowSubclass(progressBar, ProgressBarProc, kIdProgress, 0)) {
+    return false;
+  }
+  SetPartText(0, kHint);
+  return true;
+}
+
+int MainWindow::Scaled(int length) const {
+  return MulDiv(length, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI);
+}
+
+void MainWindow::ApplyFont() {
+  // The system's GUI font as it is at 96 dots per inch; a scaled copy elsewhere.
+  HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  UniqueFont scaled;
+  LOGFONTW logFont{};
+  if (dpi_ != USER_DEFAULT_SCREEN_DPI && GetObjectW(font, sizeof logFont, &logFont) == sizeof logFont) {
+    logFont.lfHeight = MulDiv(logFont.lfHeight, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI);
+    scaled.reset(CreateFontIndirectW(&logFont));
+    if (scaled) font = scaled.get();
+  }
+  EnumChildWindows(
+      hwnd(),
+      [](HWND child, LPARAM font) -> BOOL {
+        SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(font));
+  // Only now is the old font no longer in use.
+  scaledFont_ = std::move(scaled);
+}
+
+void MainWindow::PlaceControls() {
+  for (const Place& place : kPlaces) {
+    SetWindowPos(this->*place.control, nullptr, Scaled(place.left), Scaled(place.top),
+                 Scaled(place.width), Scaled(place.height), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  for (int i = 0; i < kListColumns; ++i) {
+    SendMessageW(超级列表框1, LVM_SETCOLUMNWIDTH, i, Scaled(kColumns[i].width));
+  }
+  int edges[kStatusParts];
+  for (int i = 0; i < kStatusParts; ++i) edges[i] = kPartEdges[i] < 0 ? -1 : Scaled(kPartEdges[i]);
+  SendMessageW(状态条1, SB_SETPARTS, kStatusParts, reinterpret_cast<LPARAM>(edges));
+  // The bar docks itself at the bottom edge whenever it is told of a new size.
+  SendMessageW(状态条1, WM_SIZE, 0, 0);
+  PlaceProgressBar();
+}
+
+void MainWindow::PlaceProgressBar() {
+  RECT part{};
+  if (!SendMessageW(状态条1, SB_GETRECT, kStatusParts - 1, reinterpret_cast<LPARAM>(&part))) return;
+  const int inset = Scaled(2);
+  const int right = static_cast<int>(part.right) - inset;
+  const int left = std::max(static_cast<int>(part.left) + inset, right - Scaled(kProgressWidth));
+  SetWindowPos(progressBar, nullptr, left, part.top + inset, std::max(0, right - left),
+               std::max(0, static_cast<int>(part.bottom - part.top) - 2 * inset),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::SetPartText(int part, const Text& text) {
+  if (part < 0 || part >= kStatusParts || 状态条1 == nullptr) return;
+  parts_[part] = text;
+  // The part's own drawing style: the default sunken look.
+  SendMessageW(状态条1, SB_SETTEXTW, static_cast<WPARAM>(part),
+               reinterpret_cast<LPARAM>(DisplayText(text).c_str()));
+}
+
+Text MainWindow::PartText(int part) const {
+  if (part < 0 || part >= kStatusParts) return {};
+  return parts_[part];
+}
+
+int MainWindow::AppendRow() {
+  if (超级列表框1 == nullptr) return -1;
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.iItem = static_cast<int>(SendMessageW(超级列表框1, LVM_GETITEMCOUNT, 0, 0));
+  item.pszText = const_cast<wchar_t*>(L"");
+  const int row = static_cast<int>(SendMessageW(超级列表框1, LVM_INSERTITEMW, 0,
+                                                reinterpret_cast<LPARAM>(&item)));
+  if (row < 0 || row > static_cast<int>(rows_.size())) return -1;
+  rows_.insert(rows_.begin() + row, std::array<Text, kListColumns>{});
+  return row;
+}
+
+void MainWindow::SetCell(int row, int column, const Text& text) {
+  if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column >= kListColumns) {
+    return;
+  }
+  rows_[row][column] = text;
+  std::wstring shown = DisplayText(text);
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = shown.data();
+  SendMessageW(超级列表框1, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+}
+
+Text MainWindow::Cell(int row, int column) const {
+  if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column >= kListColumns) {
+    return {};
+  }
+  return rows_[row][column];
+}
+
+int MainWindow::SelectedRow() const {
+  if (超级列表框1 == nullptr) return -1;
+  const int row = static_cast<int>(
+      SendMessageW(超级列表框1, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  return row >= 0 && row < static_cast<int>(rows_.size()) ? row : -1;
+}
+
+void MainWindow::ClearRows() {
+  if (超级列表框1 == nullptr) return;
+  SendMessageW(超级列表框1, LVM_DELETEALLITEMS, 0, 0);
+  rows_.clear();
+}
+
+void MainWindow::ShowProgress(int done, int total) {
+  if (progressBar == nullptr) return;
+  if (total < 1) {
+    ShowWindow(progressBar, SW_HIDE);
+    return;
+  }
+  done = std::clamp(done, 0, total);
+  SendMessageW(progressBar, PBM_SETRANGE32, 0, total);
+  SendMessageW(progressBar, PBM_SETPOS, done, 0);
+  // The count is the bar's own text, drawn over the bar.
+  const std::wstring count = std::to_wstring(done) + L"/" + std::to_wstring(total);
+  SetWindowTextW(progressBar, count.c_str());
+  InvalidateRect(progressBar, nullptr, TRUE);
+  ShowWindow(progressBar, SW_SHOWNA);
+}
+
+void MainWindow::AddClickHandler(HWND button, std::function<void()> handler) {
+  if (button == nullptr || (button != 按钮1 && button != 按钮2) || !handler) return;
+  clickHandlers_[button].push_back(std::move(handler));
+}
+
+LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    self->window_.reset(hwnd);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  return self->Handle(hwnd, message, wParam, lParam);
+}
+
+LRESULT MainWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      OnCommand(wParam, lParam);
+      return 0;
+    case WM_NOTIFY:
+      return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+    case WM_ACTIVATE:
+      // A window that is not a dialog keeps no focus of its own: hand it back
+      // to the control that had it, or to the name box.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(hwnd, focus)) lastFocus_ = focus;
+      } else if (HIWORD(wParam) == 0) {  // not while minimised
+        HWND focus = lastFocus_ != nullptr && IsWindow(lastFocus_) ? lastFocus_ : 编辑框1;
+        if (focus != nullptr) SetFocus(focus);
+      }
+      return 0;
+    case WM_SIZE:
+      if (状态条1 != nullptr) {
+        SendMessageW(状态条1, WM_SIZE, 0, 0);
+        PlaceProgressBar();
+      }
+      return 0;
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    case WM_DESTROY:
+      OnDestroy();
+      return 0;
+    case WM_NCDESTROY:
+      // The system has destroyed the window: nothing is left to give back.
+      if (window_.get() == hwnd) (void)window_.release();
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      for (HWND* child : {&分组框1, &标签1, &编辑框1, &按钮1, &按钮2, &分组框2, &超级列表框1,
+                          &编辑框2, &状态条1, &progressBar}) {
+        *child = nullptr;
+      }
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+void MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const int id = LOWORD(wParam);
+  const auto control = reinterpret_cast<HWND>(lParam);
+  if (control == nullptr) {
+    // Esc in the message loop's dialog keys: close as the close box does.
+    // Enter asks for IDOK, which nothing answers.
+    if (id == IDCANCEL) SendMessageW(hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    return;
+  }
+  if (HIWORD(wParam) != BN_CLICKED || !IsWindowEnabled(control)) return;
+  auto found = clickHandlers_.find(control);
+  if (found == clickHandlers_.end()) return;
+  // A handler may attach more handlers or close the window: run a copy.
+  const std::vector<std::function<void()>> handlers = found->second;
+  for (const auto& handler : handlers) handler();
+}
+
+LRESULT MainWindow::OnNotify(const NMHDR* header) {
+  if (header == nullptr) return 0;
+  // The address column stays shut: its divider cannot be dragged open.
+  if (header->code == HDN_BEGINTRACKW || header->code == HDN_BEGINTRACKA ||
+      header->code == HDN_DIVIDERDBLCLICKW || header->code == HDN_DIVIDERDBLCLICKA) {
+    const auto* change = reinterpret_cast<const NMHEADERW*>(header);
+    if (超级列表框1 != nullptr &&
+        header->hwndFrom == reinterpret_cast<HWND>(SendMessageW(超级列表框1, LVM_GETHEADER, 0, 0)) &&
+        change->iItem == 0) {
+      return TRUE;
+    }
+  }
+  return 0;
+}
+
+void MainWindow::OnDpiChanged(UINT dpi, const RECT* suggested) {
+  dpi_ = dpi;
+  ApplyFont();
+  PlaceControls();
+  if (suggested != nullptr) {
+    SetWindowPos(hwnd(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void MainWindow::OnDestroy() {
+  DetachControls();
+  // A closed window never shows the book again.
+  ClearBook();
+  if (closedHook_) {
+    const std::function<void()> hook = closedHook_;
+    hook();
+  }
+}
+
+void MainWindow::DetachControls() {
+  for (Control* control : {controls_.编辑框1, controls_.按钮1, controls_.按钮2,
+                           controls_.超级列表框1, controls_.编辑框2, controls_.状态条1}) {
+    if (control != nullptr) Win32Control::Of(control)->Detach();
+  }
+  if (registered == this) registered = nullptr;
+}
+
+LRESULT CALLBACK MainWindow::GroupBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                          UINT_PTR id, DWORD_PTR) {
+  switch (message) {
+    // A group box drops what its children tell it; the main window answers.
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX:
+      return SendMessageW(GetParent(hwnd), message, wParam, lParam);
+    case WM_NCHITTEST:
+      // A group box is see-through to the mouse; as a parent it must not be.
+      return HTCLIENT;
+    case WM_ERASEBKGND: {
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+      return 1;
+    }
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(hwnd, GroupBoxProc, id);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK MainWindow::ProgressBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                             UINT_PTR id, DWORD_PTR) {
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, ProgressBarProc, id);
+  const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+  if (message == WM_PAINT) {
+    // A progress bar draws no text of its own: put "done/total" over it.
+    wchar_t count[32] = {};
+    const int length = GetWindowTextW(hwnd, count, 32);
+    WindowDc dc(hwnd);
+    if (dc && length > 0) {
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(GetParent(hwnd), WM_GETFONT, 0, 0));
+      HGDIOBJ oldFont = font != nullptr ? SelectObject(dc.get(), font) : nullptr;
+      SetBkMode(dc.get(), TRANSPARENT);
+      SetTextColor(dc.get(), GetSysColor(COLOR_WINDOWTEXT));
+      DrawTextW(dc.get(), count, length, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      if (oldFont != nullptr) SelectObject(dc.get(), oldFont);
+    }
+  }
+  return result;
+}
+
+}  // namespace vellumara

@@ -1,0 +1,141 @@
+// The main window of the Win32 program and its nine controls, as the form
+// gives them: places in pixels at 96 dots per inch (scaled for other
+// settings), relative to the parent's client area; the group boxes are real
+// parents.
+//
+//   MainWindow window;
+//   if (!window.Create()) return 0;
+//   window.Show();
+//   AttachCommands(window.controls());
+//
+// The cells, the status parts and the book buffer keep the exact code page 936
+// bytes given; only their display is converted. Window's thread only, except
+// where a routine says otherwise.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "win32/win_handle.h"
+#include "window/window_ops.h"
+
+namespace vellumara {
+
+inline constexpr int kWindowOuterWidth = 491;
+inline constexpr int kWindowOuterHeight = 340;
+inline constexpr int kListColumns = 5;
+inline constexpr int kStatusParts = 2;
+
+class MainWindow {
+ public:
+  MainWindow() = default;
+  // Destroys the window if it is still there, without running the closed hook.
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Create: makes the window, hidden, centred on the screen, with every
+  // control in place; the newest window is the one SetStatus and ProgressShow
+  // write to. False (and no window) when any part cannot be made.
+  [[nodiscard]] bool Create();
+  // Show: shows the window and puts the focus into the name box.
+  void Show();
+
+  // hwnd: the top-level window; null before Create and once destroyed.
+  [[nodiscard]] HWND hwnd() const { return window_.get(); }
+  // controls: the handles the commands work with. They outlive the window and
+  // do nothing once it is destroyed.
+  [[nodiscard]] MainControls controls() const { return controls_; }
+  // SetClosedHook: hook runs when the window is closed (close box, system
+  // menu, Esc), after its controls have been cut off from the window
+  // operations.
+  void SetClosedHook(std::function<void()> hook) { closedHook_ = std::move(hook); }
+
+  // What the window operations do, on the window's thread.
+  // SetPartText: shows text in the status part and keeps its bytes; a part
+  // out of range changes nothing.
+  void SetPartText(int part, const Text& text);
+  // PartText: the bytes last given to the part; empty out of range.
+  [[nodiscard]] Text PartText(int part) const;
+  // AppendRow: a row of empty cells at the end; its index, -1 when refused.
+  [[nodiscard]] int AppendRow();
+  // SetCell: keeps the bytes and shows them; a missing row or column is ignored.
+  void SetCell(int row, int column, const Text& text);
+  // Cell: the bytes of a cell; empty for a missing row or column.
+  [[nodiscard]] Text Cell(int row, int column) const;
+  // SelectedRow: the selected row, -1 when none is.
+  [[nodiscard]] int SelectedRow() const;
+  // ClearRows: removes every row and its bytes.
+  void ClearRows();
+  // Book, AppendBook, ClearBook: the hidden book buffer's bytes. They never
+  // reach the edit control, which could not hold a book cheaply.
+  [[nodiscard]] const Text& Book() const { return book_; }
+  void AppendBook(const Text& text) { book_ += text; }
+  void ClearBook() { Text().swap(book_); }
+  // ShowProgress: done out of total in the status bar's progress bar; total
+  // < 1 hides it.
+  void ShowProgress(int done, int total);
+  // AddClickHandler: runs handler each time button is clicked while enabled.
+  void AddClickHandler(HWND button, std::function<void()> handler);
+
+  // The controls, as the form names them; null before Create and once the
+  // window is destroyed. Owned by their parents.
+  HWND 分组框1 = nullptr;
+  HWND 标签1 = nullptr;
+  HWND 编辑框1 = nullptr;
+  HWND 按钮1 = nullptr;
+  HWND 按钮2 = nullptr;
+  HWND 分组框2 = nullptr;
+  HWND 超级列表框1 = nullptr;
+  HWND 编辑框2 = nullptr;
+  HWND 状态条1 = nullptr;
+  // progressBar: the progress bar inside the last status part, hidden while
+  // no export counts its chapters; its text is the count, "done/total".
+  HWND progressBar = nullptr;
+
+  // Registered: the window SetStatus and ProgressShow write to; null when none
+  // is open.
+  [[nodiscard]] static MainWindow* Registered();
+  // IsMainWindow: whether hwnd is the top-level window of a MainWindow.
+  [[nodiscard]] static bool IsMainWindow(HWND hwnd);
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR id, DWORD_PTR window);
+  static LRESULT CALLBACK ProgressBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                          UINT_PTR id, DWORD_PTR unused);
+  LRESULT Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  bool CreateControls();
+  bool CreateList();
+  bool CreateStatusBar();
+  HWND Child(const wchar_t* windowClass, const wchar_t* text, DWORD style, DWORD exStyle,
+             HWND parent, int id);
+  // Scaled: a length at 96 dots per inch in the window's own.
+  [[nodiscard]] int Scaled(int length) const;
+  void ApplyFont();
+  void PlaceControls();
+  void PlaceProgressBar();
+  void OnCommand(WPARAM wParam, LPARAM lParam);
+  LRESULT OnNotify(const NMHDR* header);
+  void OnDpiChanged(UINT dpi, const RECT* suggested);
+  void OnDestroy();
+  void DetachControls();
+
+  UniqueWindow window_;
+  UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+  UniqueFont scaledFont_;  // only where the dots per inch are not 96
+  HWND lastFocus_ = nullptr;
+  MainControls controls_;
+  std::function<void()> closedHook_;
+  std::map<HWND, std::vector<std::function<void()>>> clickHandlers_;
+  std::array<Text, kStatusParts> parts_;
+  std::vector<std::array<Text, kListColumns>> rows_;
+  Text book_;
+};
+
+}  // namespace vellumara
