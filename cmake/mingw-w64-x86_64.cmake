@@ -27,3 +27,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# GCC 12 warns of an overlap inside std::string's own assign when it inlines
+# it at -O2 (a false alarm of that compiler; its Linux build does not inline
+# the same way): the project's warnings stay on, this one is off.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")

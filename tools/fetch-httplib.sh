@@ -13,13 +13,16 @@ trap 'rm -rf "$work"' EXIT
 # The version the Linux tests build against.
 version=$(dpkg-query -W -f='${Version}' libcpp-httplib-dev)
 # A private apt state with the source index only: the system's is left alone.
-mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
-key=/usr/share/keyrings/debian-archive-keyring.gpg
-for suite in "debian bookworm" "debian bookworm-updates" "debian-security bookworm-security"; do
-  set -- $suite
-  echo "deb-src [signed-by=$key] http://deb.debian.org/$1 $2 main"
-done >"$work/sources.list"
-apt=(apt-get -qq -o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+# The source lines are the system's own package sources, read as source ones.
+mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src" "$work/sources"
+for f in /etc/apt/sources.list.d/*.sources; do
+  [ -f "$f" ] && sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$work/sources/$(basename "$f")"
+done
+for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+  [ -f "$f" ] && sed -nE 's/^deb[[:space:]]/deb-src /p' "$f" >"$work/sources/$(basename "$f").list"
+done
+: >"$work/sources.list"
+apt=(apt-get -qq -o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts="$work/sources"
      -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache" -o Debug::NoLocking=1
      -o APT::Sandbox::User=root)
 "${apt[@]}" update

@@ -216,8 +216,9 @@ bool MainWindow::CreateList() {
                        LVS_SHOWSELALWAYS,
                    0, 分组框2, kIdList1);
   if (超级列表框1 == nullptr) return false;
-  SendMessageW(超级列表框1, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
-               LVS_EX_FULLROWSELECT);
+  // A cell cut at its column's edge unfolds when the pointer rests on it.
+  SendMessageW(超级列表框1, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP,
+               LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
   for (int i = 0; i < kListColumns; ++i) {
     std::wstring title = GbkToWide(kColumns[i].title);
     LVCOLUMNW column{};
@@ -235,7 +236,9 @@ bool MainWindow::CreateList() {
 
 bool MainWindow::CreateStatusBar() {
   // Docked at the bottom, no size grip: the window cannot be resized.
-  状态条1 = Child(STATUSCLASSNAMEW, L"", WS_VISIBLE | CCS_BOTTOM, 0, hwnd(), kIdStatus1);
+  // With tooltips, a part too narrow for its text shows it whole on hover.
+  状态条1 = Child(STATUSCLASSNAMEW, L"", WS_VISIBLE | CCS_BOTTOM | SBARS_TOOLTIPS, 0, hwnd(),
+                  kIdStatus1);
   if (状态条1 == nullptr) return false;
   progressBar = Child(PROGRESS_CLASSW, L"", PBS_SMOOTH, 0, 状态条1, kIdProgress);
   if (progressBar == nullptr || !SetWindowSubclass(progressBar, ProgressBarProc, kIdProgress, 0)) {
@@ -300,9 +303,31 @@ void MainWindow::PlaceProgressBar() {
 void MainWindow::SetPartText(int part, const Text& text) {
   if (part < 0 || part >= kStatusParts || 状态条1 == nullptr) return;
   parts_[part] = text;
+  tips_[part].clear();
   // The part's own drawing style: the default sunken look.
   SendMessageW(状态条1, SB_SETTEXTW, static_cast<WPARAM>(part),
                reinterpret_cast<LPARAM>(DisplayText(text).c_str()));
+  ShowPartTip(part);
+}
+
+void MainWindow::SetPartTip(int part, const Text& tip) {
+  if (part < 0 || part >= kStatusParts || 状态条1 == nullptr) return;
+  tips_[part] = tip;
+  ShowPartTip(part);
+}
+
+std::wstring MainWindow::PartTipText(int part) const {
+  if (part < 0 || part >= kStatusParts) return {};
+  std::wstring tip = DisplayText(parts_[part]);
+  if (!tips_[part].empty()) tip += L"\r\n" + DisplayText(tips_[part]);
+  return tip;
+}
+
+void MainWindow::ShowPartTip(int part) {
+  // The bar shows it when the part cuts its text: the whole text, then the tip.
+  const std::wstring tip = PartTipText(part);
+  SendMessageW(状态条1, SB_SETTIPTEXTW, static_cast<WPARAM>(part),
+               reinterpret_cast<LPARAM>(tip.c_str()));
 }
 
 Text MainWindow::PartText(int part) const {

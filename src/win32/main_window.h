@@ -59,6 +59,11 @@ class MainWindow {
   // SetPartText: shows text in the status part and keeps its bytes; a part
   // out of range changes nothing.
   void SetPartText(int part, const Text& text);
+  // SetPartTip: a line the part's tooltip shows under its text, until the
+  // part's next text.
+  void SetPartTip(int part, const Text& tip);
+  // PartTipText: what the part's tooltip shows: its text and the tip.
+  [[nodiscard]] std::wstring PartTipText(int part) const;
   // PartText: the bytes last given to the part; empty out of range.
   [[nodiscard]] Text PartText(int part) const;
   // AppendRow: a row of empty cells at the end; its index, -1 when refused.
@@ -104,6 +109,7 @@ class MainWindow {
   [[nodiscard]] static bool IsMainWindow(HWND hwnd);
 
  private:
+  void ShowPartTip(int part);
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                        UINT_PTR id, DWORD_PTR window);
@@ -134,6 +140,7 @@ class MainWindow {
   std::function<void()> closedHook_;
   std::map<HWND, std::vector<std::function<void()>>> clickHandlers_;
   std::array<Text, kStatusParts> parts_;
+  std::array<Text, kStatusParts> tips_;
   std::vector<std::array<Text, kListColumns>> rows_;
   Text book_;
 };

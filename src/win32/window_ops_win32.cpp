@@ -121,6 +121,12 @@ class Win32WindowOps final : public WindowOps {
     });
   }
 
+  void SetStatusTip(const Text& tip) override {
+    OnWindowThread([&] {
+      if (MainWindow* window = MainWindow::Registered()) window->SetPartTip(1, tip);
+    });
+  }
+
   void StatusSetText(Control* bar, int part, const Text& text) override {
     OnWindowThread([&] {
       if (MainWindow* window = WindowOf(bar, Win32Control::Kind::kStatusBar)) {

@@ -23,7 +23,7 @@ Text ExpectedBookOne() {
              "    天亮了。\r\n他走出门，  看见远山。\r\n“走吧。”"
              "\r\n\r\n第二章 风雨\r\n\r\n"
              "风雨交加。\r\n\r\n雨停了。\r\n夜深了。"
-             "\r\n\r\n第三章 它\r\n\r\n"
+             "\r\n\r\n第三章 它's 的\r\n\r\n"
              "最后一章。");
 }
 

@@ -2,8 +2,12 @@
 // a half-written book behind: the Windows side. Paths are UTF-8 inside the
 // program and become UTF-16 only at the system call.
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +25,9 @@ namespace {
 // back, so the process cannot end between writing a temporary file and
 // renaming or removing it.
 std::mutex writeMutex;  // not constexpr with winpthreads; nothing writes before main
+
+// Runs inside every write once the data is in the temporary file; tests only.
+std::atomic<void (*)()> writeHook{nullptr};
 
 // An open file; closed when the holder goes. Move-only.
 class FileHandle {
@@ -179,6 +186,7 @@ bool WriteParts(std::string_view path, const std::vector<std::string_view>& data
   }
   // The content is on disk before it replaces the old file.
   if (ok && !FlushFileBuffers(file.get())) ok = false;
+  if (void (*hook)() = writeHook.load()) hook();
   if (!file.Close()) ok = false;
   if (ok && !MoveFileExW(temporary.c_str(), target->c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -193,6 +201,66 @@ bool WriteParts(std::string_view path, const std::vector<std::string_view>& data
 const Text& RunDirectory() {
   static const Text directory = FindRunDirectory();
   return directory;
+}
+
+namespace {
+
+Text FindDocumentsDirectory() {
+  PWSTR path = nullptr;
+  const HRESULT found = SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_DEFAULT, nullptr, &path);
+  // The shell hands the text over in its own allocation, freed here however
+  // the call went.
+  const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(path, &CoTaskMemFree);
+  if (FAILED(found) || path == nullptr) return {};
+  return Utf8(path);
+}
+
+}  // namespace
+
+const Text& DocumentsDirectory() {
+  static const Text directory = FindDocumentsDirectory();
+  return directory;
+}
+
+bool DirectoryWritable(std::string_view path) {
+  // Windows answers "may I make a file here" only by trying: a file that goes
+  // again as soon as it is closed.
+  const std::optional<std::wstring> directory = Wide(path);
+  if (!directory || directory->empty()) return false;
+  const DWORD attributes = GetFileAttributesW(directory->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return false;
+  }
+  std::wstring base = *directory;
+  if (!IsSeparator(base.back())) base += L'\\';
+  for (unsigned attempt = 0; attempt < 16; ++attempt) {
+    wchar_t unique[64];
+    std::swprintf(unique, 64, L".vellumara-probe-%lx-%lx-%x.tmp", GetCurrentProcessId(),
+                  GetCurrentThreadId(), attempt);
+    FileHandle probe(CreateFileW((base + unique).c_str(),
+                                 GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (probe) return true;
+    if (GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
+}
+
+std::optional<Bytes> ReadWholeFile(std::string_view path) {
+  const std::optional<std::wstring> name = Wide(path);
+  if (!name || name->empty()) return std::nullopt;
+  FileHandle file(CreateFileW(name->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::nullopt;
+  Bytes data;
+  unsigned char chunk[65536];
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr)) return std::nullopt;
+    if (read == 0) break;
+    data.insert(data.end(), chunk, chunk + read);
+  }
+  return data;
 }
 
 bool EnterRunDirectory() {
@@ -225,6 +293,8 @@ std::size_t FileNameLength(std::string_view utf8Name) {
                                         static_cast<int>(utf8Name.size()), nullptr, 0);
   return units > 0 ? static_cast<std::size_t>(units) : utf8Name.size();
 }
+
+void internal::SetWriteHookForTests(void (*hook)()) { writeHook = hook; }
 
 void ExitProcessNow(int status) {
   writeMutex.lock();  // never unlocked: the process ends here

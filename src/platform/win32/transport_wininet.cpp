@@ -61,6 +61,14 @@ std::pair<HttpErrorKind, bool> FailureOf(DWORD code) {
     case WSAECONNRESET:
     case WSAECONNABORTED:
       return {HttpErrorKind::kBrokenReply, true};
+    case ERROR_INTERNET_INVALID_CA:
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+    case ERROR_INTERNET_SEC_CERT_REVOKED:
+    case ERROR_INTERNET_SEC_CERT_ERRORS:
+    case ERROR_INTERNET_SEC_INVALID_CERT:
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
+      return {HttpErrorKind::kTls, false};
     case ERROR_INTERNET_INVALID_URL:
     case ERROR_INTERNET_UNRECOGNIZED_SCHEME:
       return {HttpErrorKind::kBadAddress, false};
