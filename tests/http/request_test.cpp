@@ -665,6 +665,10 @@ TEST(HttpRequestRawTest, BrokenTransfersGiveEmptyBytes) {
 // end. libcurl stops at 300 KiB in all already, and calls that a broken reply,
 // so the block kept whole stays under that.
 TEST(HttpRequestRawTest, LargeResponseHeadersAreKeptUpToTheCap) {
+  if (test::UnderWine()) {
+    GTEST_SKIP() << "wine's WinInet keeps the first 128 KiB of response headers and drops the "
+                    "rest without a word, so neither case can be seen under it";
+  }
   // A header block of exactly `total` bytes as captured, in lines of 8 KiB.
   auto block = [](std::size_t total) {
     std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";

@@ -451,7 +451,7 @@ TEST_F(FaultsTest, TheDefaultOutputDirectoryIsTheProgramsOwn) {
   book_ = TestBook::Make(G("默认目录之书") + std::to_string(::getpid()), 2);
   book_.Publish(site_);
   ListBook();
-  const fs::path file = fs::path(RunDirectory()) / (GbkToUtf8(book_.name) + ".txt");
+  const fs::path file = test::PathFromUtf8(RunDirectory()) / test::PathFromUtf8(GbkToUtf8(book_.name) + ".txt");
   struct Remove {
     fs::path path;
     ~Remove() {
