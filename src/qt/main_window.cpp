@@ -21,35 +21,13 @@
 #include <memory>
 
 #include "qt/control.h"
+#include "window/main_form.h"
 #include "text/codepage.h"
 
 namespace vellumara {
 
 namespace {
 
-// The window's texts, code page 936.
-constexpr char kCaption[] = "Vellumara V1.0 - Orsolen";
-constexpr char kOperationBox[] = "\xb2\xd9\xd7\xf7\xbf\xf2";            // 操作框
-constexpr char kNameLabel[] = "\xd0\xa1\xcb\xb5\xc3\xfb:";               // 小说名:
-constexpr char kSearchButton[] = "\xcb\xd1  \xcb\xf7";                   // 搜  索
-constexpr char kExportButton[] = "\xc9\xfa\xb3\xc9TXT";                  // 生成TXT
-constexpr char kResultBox[] = "\xcb\xd1\xcb\xf7\xbd\xe1\xb9\xfb";        // 搜索结果
-constexpr char kHint[] = "\xcc\xe1\xca\xbe:";                            // 提示:
-
-struct Column {
-  const char* title;
-  int width;
-};
-// The book address sits in column 0 and is never shown.
-constexpr Column kColumns[] = {
-    {"\xb5\xd8\xd6\xb7", 0},                   // 地址
-    {"\xd0\xa1\xcb\xb5\xc3\xfb", 80},          // 小说名
-    {"\xd0\xa1\xcb\xb5\xbd\xe9\xc9\xdc", 230}, // 小说介绍
-    {"\xd7\xf7\xd5\xdf", 80},                  // 作者
-    {"\xd7\xb4\xcc\xac", 50},                  // 状态
-};
-
-constexpr std::size_t kMaxShownBytes = 4096;
 // Every control uses the small dialog font; 12 pixels keeps the
 // label's text inside its 40 pixels.
 constexpr int kFontPixels = 12;
@@ -76,22 +54,12 @@ QtControl* QtControl::New(Kind kind, QWidget* widget) {
 }
 
 QString DisplayText(std::string_view text) {
-  bool cut = false;
-  if (text.size() > kMaxShownBytes) {
-    std::size_t end = 0;
-    for (;;) {
-      const std::size_t step = static_cast<unsigned char>(text[end]) >= 0x80 ? 2 : 1;
-      if (end + step > kMaxShownBytes) break;
-      end += step;
-    }
-    text = text.substr(0, end);
-    cut = true;
-  }
-  QString shown = QString::fromUtf8(GbkToUtf8(text));
+  const ShownLine line = ShownLineOf(text);
+  QString shown = QString::fromUtf8(GbkToUtf8(line.text));
   for (QChar& c : shown) {
     if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
   }
-  if (cut) shown += QChar(0x2026);
+  if (line.cut) shown += QChar(0x2026);
   return shown;
 }
 
@@ -269,7 +237,7 @@ void StatusBar::resizeEvent(QResizeEvent* event) {
 }
 
 MainWindow::MainWindow() {
-  setWindowTitle(QString::fromLatin1(kCaption));
+  setWindowTitle(QString::fromLatin1(kCaption.data(), static_cast<qsizetype>(kCaption.size())));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
@@ -299,9 +267,9 @@ MainWindow::~MainWindow() { DetachControls(); }
 void MainWindow::BuildControls() {
   BuildOperationBox();
   BuildResultBox();
-  状态条1 = new StatusBar(this, {50, -1});
+  状态条1 = new StatusBar(this, {kStatusPartWidths.begin(), kStatusPartWidths.end()});
   状态条1->setObjectName(QStringLiteral("状态条1"));
-  状态条1->SetPartText(0, kHint);
+  状态条1->SetPartText(0, kHintText);
 
   controls_.编辑框1 = QtControl::New(QtControl::Kind::kNameBox, 编辑框1);
   controls_.按钮1 = QtControl::New(QtControl::Kind::kButton, 按钮1);
@@ -312,12 +280,12 @@ void MainWindow::BuildControls() {
 }
 
 void MainWindow::BuildOperationBox() {
-  分组框1 = new QGroupBox(DisplayText(kOperationBox), this);
+  分组框1 = new QGroupBox(DisplayText(kOperationBoxText), this);
   分组框1->setObjectName(QStringLiteral("分组框1"));
   分组框1->setGeometry(8, 8, 472, 48);
   分组框1->setAlignment(Qt::AlignLeft);
 
-  标签1 = new QLabel(DisplayText(kNameLabel), 分组框1);
+  标签1 = new QLabel(DisplayText(kNameLabelText), 分组框1);
   标签1->setObjectName(QStringLiteral("标签1"));
   标签1->setTextFormat(Qt::PlainText);
   标签1->setGeometry(8, 21, 40, 16);
@@ -327,11 +295,11 @@ void MainWindow::BuildOperationBox() {
   编辑框1->setGeometry(56, 19, 256, 20);
   编辑框1->setMaxLength(std::numeric_limits<int>::max());
 
-  按钮1 = new QPushButton(DisplayText(kSearchButton), 分组框1);
+  按钮1 = new QPushButton(DisplayText(kSearchButtonText), 分组框1);
   按钮1->setObjectName(QStringLiteral("按钮1"));
   按钮1->setGeometry(322, 17, 62, 24);
 
-  按钮2 = new QPushButton(DisplayText(kExportButton), 分组框1);
+  按钮2 = new QPushButton(DisplayText(kExportButtonText), 分组框1);
   按钮2->setObjectName(QStringLiteral("按钮2"));
   按钮2->setGeometry(400, 16, 64, 24);
 
@@ -344,7 +312,7 @@ void MainWindow::BuildOperationBox() {
 }
 
 void MainWindow::BuildResultBox() {
-  分组框2 = new QGroupBox(DisplayText(kResultBox), this);
+  分组框2 = new QGroupBox(DisplayText(kResultBoxText), this);
   分组框2->setObjectName(QStringLiteral("分组框2"));
   分组框2->setGeometry(8, 64, 472, 224);
   分组框2->setAlignment(Qt::AlignLeft);
@@ -374,9 +342,9 @@ void MainWindow::BuildResultList() {
   超级列表框1->setAllColumnsShowFocus(true);
   超级列表框1->setTabKeyNavigation(false);
   超级列表框1->setFocusPolicy(Qt::StrongFocus);
-  超级列表框1->setColumnCount(static_cast<int>(std::size(kColumns)));
+  超级列表框1->setColumnCount(static_cast<int>(kListColumnsShown.size()));
   QStringList titles;
-  for (const Column& column : kColumns) titles << DisplayText(column.title);
+  for (const ListColumn& column : kListColumnsShown) titles << DisplayText(column.title);
   超级列表框1->setHeaderLabels(titles);
   QHeaderView* header = 超级列表框1->header();
   header->setSectionsMovable(false);
@@ -384,8 +352,8 @@ void MainWindow::BuildResultList() {
   header->setSortIndicatorShown(false);
   header->setStretchLastSection(false);
   header->setSectionResizeMode(QHeaderView::Interactive);
-  for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
-    if (kColumns[i].width > 0) header->resizeSection(i, kColumns[i].width);
+  for (int i = 0; i < static_cast<int>(kListColumnsShown.size()); ++i) {
+    if (kListColumnsShown[i].width > 0) header->resizeSection(i, kListColumnsShown[i].width);
   }
   // Hidden rather than merely narrow, so no drag can open it.
   header->hideSection(0);

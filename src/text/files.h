@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "text/text.h"
 
@@ -65,6 +66,10 @@ namespace internal {
 // lock ExitProcessNow waits for held; nullptr for none. Lets a test end the
 // program in the middle of a write.
 void SetWriteHookForTests(void (*hook)());
+
+// WriteFileParts: the platform's whole-file write behind WriteWholeFile: the
+// parts one after the other, empty ones included as nothing.
+[[nodiscard]] bool WriteFileParts(std::string_view path, const std::vector<std::string_view>& parts);
 
 }  // namespace internal
 

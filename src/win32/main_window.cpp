@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <memory>
 #include <string>
@@ -10,36 +11,27 @@
 #include "win32/control.h"
 #include "win32/resource.h"
 #include "win32/wide_text.h"
+#include "window/main_form.h"
 
 namespace vellumara {
 
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"VellumaraMainWindow";
-constexpr wchar_t kCaption[] = L"Vellumara V1.0 - Orsolen";
-
-// The window's texts, code page 936.
-constexpr char kOperationBox[] = "\xb2\xd9\xd7\xf7\xbf\xf2";        // 操作框
-constexpr char kNameLabel[] = "\xd0\xa1\xcb\xb5\xc3\xfb:";           // 小说名:
-constexpr char kSearchButton[] = "\xcb\xd1  \xcb\xf7";               // 搜  索
-constexpr char kExportButton[] = "\xc9\xfa\xb3\xc9TXT";              // 生成TXT
-constexpr char kResultBox[] = "\xcb\xd1\xcb\xf7\xbd\xe1\xb9\xfb";    // 搜索结果
-constexpr char kHint[] = "\xcc\xe1\xca\xbe:";                        // 提示:
-
-struct Column {
-  const char* title;
-  int width;
-};
-// The book address sits in column 0 and is never shown.
-constexpr Column kColumns[kListColumns] = {
-    {"\xb5\xd8\xd6\xb7", 0},                    // 地址
-    {"\xd0\xa1\xcb\xb5\xc3\xfb", 80},           // 小说名
-    {"\xd0\xa1\xcb\xb5\xbd\xe9\xc9\xdc", 230},  // 小说介绍
-    {"\xd7\xf7\xd5\xdf", 80},                   // 作者
-    {"\xd7\xb4\xcc\xac", 50},                   // 状态
-};
-// Right edges of the status parts; -1 reaches the end of the bar.
-constexpr int kPartEdges[kStatusParts] = {50, -1};
+// The status bar's parts by their right edges; -1 reaches the end of the bar.
+constexpr std::array<int, kStatusParts> PartEdges() {
+  std::array<int, kStatusParts> edges{};
+  int right = 0;
+  for (int i = 0; i < kStatusParts; ++i) {
+    const int width = kStatusPartWidths[static_cast<std::size_t>(i)];
+    right = width < 0 ? -1 : right + width;
+    edges[static_cast<std::size_t>(i)] = right;
+  }
+  return edges;
+}
+constexpr std::array<int, kStatusParts> kPartEdges = PartEdges();
+static_assert(kListColumns == static_cast<int>(kListColumnsShown.size()));
+static_assert(kStatusParts == static_cast<int>(kStatusPartWidths.size()));
 constexpr int kProgressWidth = 120;
 
 // Child ids. None may be IDOK or IDCANCEL: the dialog keys send those.
@@ -130,7 +122,7 @@ bool MainWindow::Create() {
   // A fixed dialog frame (no sizing border), a minimise box and no maximise box.
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   // WM_NCCREATE hands the window to window_ before this returns.
-  if (CreateWindowExW(0, kWindowClass, kCaption, style, left, top, width, height, nullptr, nullptr,
+  if (CreateWindowExW(0, kWindowClass, GbkToWide(kCaption).c_str(), style, left, top, width, height, nullptr, nullptr,
                       Instance(), this) == nullptr) {
     return false;
   }
@@ -172,17 +164,17 @@ bool MainWindow::CreateControls() {
   constexpr DWORD kEdit = WS_TABSTOP | WS_BORDER | ES_LEFT;
   constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER | BS_MULTILINE;
 
-  分组框1 = Child(L"BUTTON", GbkToWide(kOperationBox).c_str(), kGroupBox, WS_EX_CONTROLPARENT,
+  分组框1 = Child(L"BUTTON", GbkToWide(kOperationBoxText).c_str(), kGroupBox, WS_EX_CONTROLPARENT,
                hwnd(), kIdGroup1);
   if (分组框1 == nullptr || !SetWindowSubclass(分组框1, GroupBoxProc, kIdGroup1,
                                               reinterpret_cast<DWORD_PTR>(this))) {
     return false;
   }
-  标签1 = Child(L"STATIC", GbkToWide(kNameLabel).c_str(), WS_VISIBLE | SS_LEFT, 0, 分组框1, kIdLabel1);
+  标签1 = Child(L"STATIC", GbkToWide(kNameLabelText).c_str(), WS_VISIBLE | SS_LEFT, 0, 分组框1, kIdLabel1);
   编辑框1 = Child(L"EDIT", L"", WS_VISIBLE | kEdit | ES_AUTOHSCROLL, 0, 分组框1, kIdEdit1);
-  按钮1 = Child(L"BUTTON", GbkToWide(kSearchButton).c_str(), kButton, 0, 分组框1, kIdButton1);
-  按钮2 = Child(L"BUTTON", GbkToWide(kExportButton).c_str(), kButton, 0, 分组框1, kIdButton2);
-  分组框2 = Child(L"BUTTON", GbkToWide(kResultBox).c_str(), kGroupBox, WS_EX_CONTROLPARENT, hwnd(),
+  按钮1 = Child(L"BUTTON", GbkToWide(kSearchButtonText).c_str(), kButton, 0, 分组框1, kIdButton1);
+  按钮2 = Child(L"BUTTON", GbkToWide(kExportButtonText).c_str(), kButton, 0, 分组框1, kIdButton2);
+  分组框2 = Child(L"BUTTON", GbkToWide(kResultBoxText).c_str(), kGroupBox, WS_EX_CONTROLPARENT, hwnd(),
                kIdGroup2);
   if (标签1 == nullptr || 编辑框1 == nullptr || 按钮1 == nullptr || 按钮2 == nullptr ||
       分组框2 == nullptr ||
@@ -220,11 +212,11 @@ bool MainWindow::CreateList() {
   SendMessageW(超级列表框1, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP,
                LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
   for (int i = 0; i < kListColumns; ++i) {
-    std::wstring title = GbkToWide(kColumns[i].title);
+    std::wstring title = GbkToWide(kListColumnsShown[i].title);
     LVCOLUMNW column{};
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     column.fmt = LVCFMT_LEFT;
-    column.cx = Scaled(kColumns[i].width);
+    column.cx = Scaled(kListColumnsShown[i].width);
     column.pszText = title.data();
     column.iSubItem = i;
     if (SendMessageW(超级列表框1, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column)) != i) {
@@ -244,7 +236,7 @@ bool MainWindow::CreateStatusBar() {
   if (progressBar == nullptr || !SetWindowSubclass(progressBar, ProgressBarProc, kIdProgress, 0)) {
     return false;
   }
-  SetPartText(0, kHint);
+  SetPartText(0, Text(kHintText));
   return true;
 }
 
@@ -279,7 +271,7 @@ void MainWindow::PlaceControls() {
                  Scaled(place.width), Scaled(place.height), SWP_NOZORDER | SWP_NOACTIVATE);
   }
   for (int i = 0; i < kListColumns; ++i) {
-    SendMessageW(超级列表框1, LVM_SETCOLUMNWIDTH, i, Scaled(kColumns[i].width));
+    SendMessageW(超级列表框1, LVM_SETCOLUMNWIDTH, i, Scaled(kListColumnsShown[i].width));
   }
   int edges[kStatusParts];
   for (int i = 0; i < kStatusParts; ++i) edges[i] = kPartEdges[i] < 0 ? -1 : Scaled(kPartEdges[i]);

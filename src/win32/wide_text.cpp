@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <climits>
 
+#include "window/main_form.h"
+
 namespace vellumara {
 
 namespace {
 
 constexpr UINT kCodePage936 = 936;
-constexpr std::size_t kMaxShownBytes = 4096;
 
 // The largest piece a conversion call takes at once.
 constexpr std::size_t kMaxPiece = INT_MAX / 4;
@@ -64,22 +65,12 @@ Text WideToGbk(std::wstring_view text) {
 }
 
 std::wstring DisplayText(std::string_view text) {
-  bool cut = false;
-  if (text.size() > kMaxShownBytes) {
-    std::size_t end = 0;
-    for (;;) {
-      const std::size_t step = static_cast<unsigned char>(text[end]) >= 0x80 ? 2 : 1;
-      if (end + step > kMaxShownBytes) break;
-      end += step;
-    }
-    text = text.substr(0, end);
-    cut = true;
-  }
-  std::wstring shown = GbkToWide(text);
+  const ShownLine line = ShownLineOf(text);
+  std::wstring shown = GbkToWide(line.text);
   for (wchar_t& c : shown) {
     if (c == L'\r' || c == L'\n' || c == L'\t') c = L' ';
   }
-  if (cut) shown += L'\x2026';
+  if (line.cut) shown += L'\x2026';
   return shown;
 }
 

@@ -271,20 +271,8 @@ bool EnterRunDirectory() {
   return SetCurrentDirectoryW(directory->c_str()) != 0;
 }
 
-bool WriteWholeFile(std::string_view path, std::initializer_list<const Bytes*> data) {
-  std::vector<std::string_view> parts;
-  for (const Bytes* part : data) {
-    if (part != nullptr) parts.emplace_back(reinterpret_cast<const char*>(part->data()), part->size());
-  }
+bool internal::WriteFileParts(std::string_view path, const std::vector<std::string_view>& parts) {
   return WriteParts(path, parts);
-}
-
-bool WriteWholeFile(std::string_view path, const Bytes& data) {
-  return WriteWholeFile(path, {&data});
-}
-
-bool WriteWholeFile(std::string_view path, std::string_view text) {
-  return WriteParts(path, {text});
 }
 
 std::size_t FileNameLength(std::string_view utf8Name) {
