@@ -172,17 +172,39 @@ double PeakResidentMegabytes() {
   return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
 }
 
+// Quits loop as soon as done() holds after a watched widget changed its
+// enabled state.
+class EnabledWatch : public QObject {
+ public:
+  EnabledWatch(const std::function<bool()>& done, QEventLoop& loop) : done_(done), loop_(loop) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange && done_()) loop_.quit();
+    return false;
+  }
+
+ private:
+  const std::function<bool()>& done_;
+  QEventLoop& loop_;
+};
+
 // RunUntil: runs the event loop, as the program's own loop would, until done
 // says so or the deadline passes. False on the deadline.
-bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+bool RunUntil(const std::function<bool()>& done, QWidget* watched, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   QEventLoop loop;
+  // The end is seen the moment a button is enabled again, not at the next
+  // poll: a poll every few milliseconds would weigh on a short export.
+  EnabledWatch watch(done, loop);
+  watched->installEventFilter(&watch);
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (done() || std::chrono::steady_clock::now() > deadline) loop.quit();
   });
-  poll.start(5);
-  loop.exec();
+  poll.start(50);
+  if (!done()) loop.exec();
+  watched->removeEventFilter(&watch);
   return done();
 }
 
@@ -282,7 +304,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     window.按钮2->click();
     const bool ended = RunUntil(
-        [&] { return window.按钮1->isEnabled() && window.按钮2->isEnabled(); },
+        [&] { return window.按钮1->isEnabled() && window.按钮2->isEnabled(); }, window.按钮2,
         std::chrono::seconds(3600));
     const double runWall = Seconds(std::chrono::steady_clock::now() - start);
     const double runCpu = CpuSeconds() - cpuBefore;
