@@ -37,7 +37,7 @@ void ChapterFeed::Produce() {
   ChapterEvent result;
   if (source.known) {
     // had before: says nothing of whether the site still answers
-    result.text = source.known;
+    result.text = *source.known;
     Post(std::move(result));
     return;
   }

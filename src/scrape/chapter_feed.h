@@ -42,7 +42,8 @@ struct ChapterEvent {
 // Where one chapter's text comes from.
 struct ChapterSource {
   std::optional<Text> address;  // its page; nullopt: not to be asked for
-  std::optional<Text> known;    // its text, already had: the page is not asked for
+  const Text* known = nullptr;  // its text, already had: the page is not asked for. The
+                                // caller keeps it alive while the feed runs.
 };
 
 class ChapterFeed {
@@ -58,6 +59,9 @@ class ChapterFeed {
   ~ChapterFeed();
   ChapterFeed(const ChapterFeed&) = delete;
   ChapterFeed& operator=(const ChapterFeed&) = delete;
+
+  // Source: where chapter index (from 0) comes from.
+  [[nodiscard]] const ChapterSource& Source(std::size_t index) const { return sources_[index]; }
 
   // Next: the next event, waiting for it. Called once more than there are
   // retries and chapters, it waits for ever.

@@ -129,7 +129,7 @@ std::vector<ChapterSource> ChapterSources(const TextList& entries, const SiteSet
       source.address = ConcatText(settings.siteBase, path);
       if (memory != nullptr) {
         const auto known = memory->chapters.find(*source.address);
-        if (known != memory->chapters.end()) source.known = known->second;
+        if (known != memory->chapters.end()) source.known = &known->second;
       }
     }
     sources.push_back(std::move(source));
@@ -152,8 +152,7 @@ void Remember(BookMemory& memory, const Text& address, const Text& text, std::si
 void CollectChapters(const TextList& entries, Control* buffer, const SiteSettings& settings,
                      BookMemory* memory, ExportReport& report) {
   const int count = TextListCount(entries);
-  std::vector<ChapterSource> sources = ChapterSources(entries, settings, memory);
-  ChapterFeed feed(sources, settings, ChapterText);
+  ChapterFeed feed(ChapterSources(entries, settings, memory), settings, ChapterText);
   ProgressShow(0, count);
   for (int i = 1; i <= count; ++i) {
     PumpEvents();
@@ -166,18 +165,19 @@ void CollectChapters(const TextList& entries, Control* buffer, const SiteSetting
     if (event.firstGivenUp) {
       SetStatus(GaveUpStatus(settings.maxFailuresInARow, count - i + 1));
     }
+    const ChapterSource& source = feed.Source(static_cast<std::size_t>(i - 1));
     if (!event.text) {
       ++report.failedChapters;
-    } else if (memory != nullptr && !sources[i - 1].known) {
-      Remember(*memory, *sources[i - 1].address, *event.text, settings.rememberedBytes);
+    } else if (memory != nullptr && !source.known) {
+      Remember(*memory, *source.address, *event.text, settings.rememberedBytes);
     }
     // The header and the text go into the buffer in one call: each call waits
     // for the window's thread, and the hidden buffer shows nothing in between.
     // Cleaning is done here rather than where the pages are fetched, so the
     // next page is not kept waiting for it.
-    EditAppendText(buffer,
-                   ConcatText("\r\n\r\n", title, "\r\n\r\n",
-                              event.text ? CleanChapter(*event.text) : ScrapePhrases().chapterFailed));
+    EditAppendText(
+        buffer, ConcatText("\r\n\r\n", title, "\r\n\r\n",
+                           event.text ? CleanChapter(*event.text) : ScrapePhrases().chapterFailed));
     ProgressShow(i, count);
   }
 }
