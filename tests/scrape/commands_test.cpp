@@ -48,6 +48,10 @@ class CommandRoutinesTest : public ::testing::Test {
     settings_.outputDirectory = test::Utf8Of(dir_.Out());
     settings_.limits.connectTimeoutSeconds = 5;
     settings_.limits.lowSpeedSeconds = 5;
+    // An exchange that hangs for good (wine's WinInet does, rarely) ends at
+    // this limit and is tried again, as on a real site, instead of holding
+    // the test until its time-out.
+    settings_.limits.totalSeconds = 20;
     // Retries wait for nothing here; the pauses asked for are kept.
     settings_.pause = [this](std::chrono::milliseconds pause) {
       std::lock_guard lock(mutex_);

@@ -85,6 +85,10 @@ class FaultsTest : public ::testing::Test {
     settings_.limits.connectTimeoutSeconds = 3;
     // room for a server thread that a busy machine lets wait
     settings_.limits.lowSpeedSeconds = 3;
+    // An exchange that hangs for good (wine's WinInet does, rarely) ends at
+    // this limit and is tried again, as on a real site, instead of holding
+    // the test until its time-out.
+    settings_.limits.totalSeconds = 20;
     settings_.limits.maxBodyBytes = 256 << 10;
     settings_.limits.maxRedirects = 3;
     settings_.firstRetryPauseMs = 10;

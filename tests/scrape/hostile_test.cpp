@@ -47,6 +47,10 @@ class HostileTest : public ::testing::Test {
     settings_.outputDirectory = test::Utf8Of(dir_.Out());
     settings_.limits.connectTimeoutSeconds = 3;
     settings_.limits.lowSpeedSeconds = 3;
+    // An exchange that hangs for good (wine's WinInet does, rarely) ends at
+    // this limit and is tried again, as on a real site, instead of holding
+    // the test until its time-out.
+    settings_.limits.totalSeconds = 20;
     settings_.pause = [](std::chrono::milliseconds) {};
     book_ = TestBook::Make(G("书"), 2);
     book_.Publish(site_);
