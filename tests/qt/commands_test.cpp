@@ -30,22 +30,12 @@ namespace vellumara {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ExpectedBookOne;
 using test::FixtureSite;
 using test::Gbk;
 using test::ReadWholeFile;
 
 
-
-// The book the fixture site serves at /book/1.html, as the file must hold it.
-Text ExpectedBookOne() {
-  return Gbk("测试之书\r\n\r\n"
-           "\r\n\r\n第一章 启程\r\n\r\n"
-           "    天亮了。\r\n他走出门，  看见远山。\r\n“走吧。”"
-           "\r\n\r\n第二章 风雨\r\n\r\n"
-           "风雨交加。\r\n\r\n雨停了。\r\n夜深了。"
-           "\r\n\r\n第三章 它's 的\r\n\r\n"
-           "最后一章。");
-}
 
 // The statuses of a search, in order, ending with `last`.
 std::vector<Text> SearchStatuses(const Text& last) { return {Gbk("正在搜索中."), last}; }

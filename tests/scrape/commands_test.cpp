@@ -23,22 +23,11 @@
 namespace vellumara {
 namespace {
 
+using test::ExpectedBookOne;
 using test::FakeWindow;
 using test::Gbk;
 using test::ReadWholeFile;
 using test::SameBytes;
-
-// The book the fixture site serves at /book/1.html, as the file must hold it.
-Text ExpectedBookOne() {
-  return Gbk(
-      "测试之书\r\n\r\n"
-      "\r\n\r\n第一章 启程\r\n\r\n"
-      "    天亮了。\r\n他走出门，  看见远山。\r\n“走吧。”"
-      "\r\n\r\n第二章 风雨\r\n\r\n"
-      "风雨交加。\r\n\r\n雨停了。\r\n夜深了。"
-      "\r\n\r\n第三章 它's 的\r\n\r\n"
-      "最后一章。");
-}
 
 class CommandRoutinesTest : public ::testing::Test {
  protected:
