@@ -105,6 +105,60 @@ void FailWithLastError(TransportReply& reply, std::string_view during) {
   Fail(reply, kind, transient, std::string(during) + ": " + ErrorText(code));
 }
 
+// --- how long the exchange may take ----------------------------------------------
+
+// The exchange's time limits, kept by the thread that carries it out and read
+// by the caller that waits for it: the deadline of the whole exchange, and
+// when the WinInet call under way that waits on the server must be over.
+// WinInet keeps the connect and stall limits itself; this is the backstop for
+// a call that waits past them (wine's WinInet was seen to wait for ever).
+class Pace {
+ public:
+  explicit Pace(const HttpLimits& limits)
+      : limits_(limits), deadline_(Clock::now() + std::chrono::seconds(limits.totalSeconds)) {
+    Step(true);
+  }
+
+  // Step: a call that waits on the server begins. It may take the stall
+  // limit, and the connect limit too when it may open a connection.
+  void Step(bool connects = false) {
+    const long seconds = limits_.lowSpeedSeconds + (connects ? limits_.connectTimeoutSeconds : 0);
+    std::lock_guard<std::mutex> lock(mutex_);
+    stepDeadline_ = Clock::now() + std::chrono::seconds(seconds);
+    stepSeconds_ = seconds;
+    stepConnects_ = connects;
+  }
+
+  Clock::time_point Deadline() const { return deadline_; }
+  bool PastDeadline() const { return Clock::now() > deadline_; }
+  long TotalSeconds() const { return limits_.totalSeconds; }
+
+  // StepDeadline: when the call under way must be over.
+  Clock::time_point StepDeadline() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stepDeadline_;
+  }
+  // StepOverdue: what the call under way waited for in vain, in words.
+  std::string StepOverdue() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return (stepConnects_ ? "no response within " : "no data for ") +
+           std::to_string(stepSeconds_) + " s";
+  }
+
+ private:
+  const HttpLimits limits_;
+  const Clock::time_point deadline_;
+  mutable std::mutex mutex_;
+  Clock::time_point stepDeadline_;
+  long stepSeconds_ = 0;
+  bool stepConnects_ = false;
+};
+
+void FailPastDeadline(TransportReply& reply, const Pace& pace) {
+  Fail(reply, HttpErrorKind::kTimeout, true,
+       "the exchange took longer than " + std::to_string(pace.TotalSeconds()) + " s");
+}
+
 // --- where one hop goes ----------------------------------------------------------
 
 struct Target {
@@ -277,14 +331,15 @@ long long DeclaredLength(HINTERNET request) {
 }
 
 // ReadBody: the whole body into body; false (reply failed) on an error, a
-// body over maxBody or a deadline passed. Asks what is waiting before each
+// body over maxBody or the deadline passed. Asks what is waiting before each
 // read, so a trickle comes in as it arrives and the deadline is seen.
-bool ReadBody(HINTERNET request, long long maxBody, Clock::time_point deadline, long totalSeconds,
-              Bytes& body, TransportReply& reply) {
+bool ReadBody(HINTERNET request, long long maxBody, Pace& pace, Bytes& body,
+              TransportReply& reply) {
   body.clear();
   std::string buffer(kReadChunk, '\0');
   for (;;) {
     DWORD waiting = 0;
+    pace.Step();
     if (!InternetQueryDataAvailable(request, &waiting, 0, 0)) {
       FailWithLastError(reply, "receiving the body");
       return false;
@@ -302,9 +357,8 @@ bool ReadBody(HINTERNET request, long long maxBody, Clock::time_point deadline, 
       return false;
     }
     body.insert(body.end(), buffer.data(), buffer.data() + read);
-    if (Clock::now() > deadline) {
-      Fail(reply, HttpErrorKind::kTimeout, true,
-           "the exchange took longer than " + std::to_string(totalSeconds) + " s");
+    if (pace.PastDeadline()) {
+      FailPastDeadline(reply, pace);
       return false;
     }
   }
@@ -322,7 +376,7 @@ struct Hop {
 
 // SendHop: opens the handles, sends the request and takes the response's
 // status and headers into reply; false (reply failed) when that goes wrong.
-bool SendHop(const TransportRequest& request, HINTERNET connection, const Hop& hop,
+bool SendHop(const TransportRequest& request, HINTERNET connection, const Hop& hop, Pace& pace,
              InternetHandle& handle, TransportReply& reply) {
   handle.reset(HttpOpenRequestA(connection, Verb(hop.method), hop.target.path.c_str(), "HTTP/1.1",
                                 nullptr, nullptr, RequestFlags(request, hop.target.secure), 0));
@@ -344,6 +398,7 @@ bool SendHop(const TransportRequest& request, HINTERNET connection, const Hop& h
     return false;
   }
   void* const data = hop.body->empty() ? nullptr : const_cast<unsigned char*>(hop.body->data());
+  pace.Step(true);  // connects, sends and waits for the headers
   if (!HttpSendRequestA(handle.get(), nullptr, 0, data, static_cast<DWORD>(hop.body->size()))) {
     FailWithLastError(reply, "sending the request");
     return false;
@@ -369,15 +424,15 @@ bool SendHop(const TransportRequest& request, HINTERNET connection, const Hop& h
 // ReceiveHop: the body of the response SendHop took, or, for a redirect to
 // follow, its location (the redirect's own body read and dropped, so the
 // connection can serve the next hop).
-void ReceiveHop(const TransportRequest& request, HINTERNET handle, Clock::time_point deadline,
-                Hop& hop, TransportReply& reply) {
+void ReceiveHop(const TransportRequest& request, HINTERNET handle, Pace& pace, Hop& hop,
+                TransportReply& reply) {
   const int status = reply.outcome.status;
   const HttpLimits& limits = request.limits;
   if (request.followRedirects && IsRedirectStatus(status)) {
     hop.location = QueryText(handle, HTTP_QUERY_LOCATION, 64 * 1024);
     if (hop.location) {
       Bytes dropped;
-      if (!ReadBody(handle, limits.maxBodyBytes, deadline, limits.totalSeconds, dropped, reply)) {
+      if (!ReadBody(handle, limits.maxBodyBytes, pace, dropped, reply)) {
         hop.location.reset();  // a redirect whose body has no end is followed nowhere
       }
       return;
@@ -392,7 +447,7 @@ void ReceiveHop(const TransportRequest& request, HINTERNET handle, Clock::time_p
     return;
   }
   Bytes body;
-  if (!ReadBody(handle, limits.maxBodyBytes, deadline, limits.totalSeconds, body, reply)) return;
+  if (!ReadBody(handle, limits.maxBodyBytes, pace, body, reply)) return;
   // WinInet ends a body cut short by a closed connection as if it were whole.
   if (!bodyless && declared >= 0 && static_cast<long long>(body.size()) != declared) {
     Fail(reply, HttpErrorKind::kBrokenReply, true,
@@ -424,8 +479,7 @@ void CloseAbandoned(InternetHandle request, InternetHandle connection, InternetH
 }
 
 // RunHop: one request and its response, with handles of its own.
-void RunHop(const TransportRequest& request, Clock::time_point deadline, Hop& hop,
-            TransportReply& reply) {
+void RunHop(const TransportRequest& request, Pace& pace, Hop& hop, TransportReply& reply) {
   hop.location.reset();
   reply.outcome = HttpOutcome{};
   reply.headers.clear();
@@ -443,15 +497,15 @@ void RunHop(const TransportRequest& request, Clock::time_point deadline, Hop& ho
     return;
   }
   InternetHandle handle;  // closed before the connection and the session
-  if (!SendHop(request, connection.get(), hop, handle, reply)) return;
-  ReceiveHop(request, handle.get(), deadline, hop, reply);
+  if (!SendHop(request, connection.get(), hop, pace, handle, reply)) return;
+  ReceiveHop(request, handle.get(), pace, hop, reply);
   if (reply.outcome.kind != HttpErrorKind::kNone) {
     CloseAbandoned(std::move(handle), std::move(connection), std::move(session));
   }
 }
 
 // TransferHops: the exchange, one hop after another.
-TransportReply TransferHops(const TransportRequest& request, Clock::time_point deadline) {
+TransportReply TransferHops(const TransportRequest& request, Pace& pace) {
   TransportReply reply;
   Hop hop;
   hop.method = request.method;
@@ -460,7 +514,7 @@ TransportReply TransferHops(const TransportRequest& request, Clock::time_point d
                 .port = request.port, .path = PathOf(request.url)};
   const Bytes none;
   for (long redirects = 0;; ++redirects) {
-    RunHop(request, deadline, hop, reply);
+    RunHop(request, pace, hop, reply);
     if (!hop.location) return reply;
     if (redirects == request.limits.maxRedirects) {
       Fail(reply, HttpErrorKind::kOther, false,
@@ -487,46 +541,66 @@ TransportReply TransferHops(const TransportRequest& request, Clock::time_point d
 // What the thread carrying out an exchange hands back, shared with the caller
 // that may stop waiting for it.
 struct Handover {
+  explicit Handover(const HttpLimits& limits) : pace(limits) {}
+  Pace pace;
   std::mutex mutex;
   std::condition_variable finished;
   bool done = false;
   TransportReply reply;
 };
 
+// GivenUp: the reply of an exchange the caller stopped waiting for.
+TransportReply GivenUp(const Pace& pace, Clock::time_point now) {
+  TransportReply reply;
+  reply.started = true;
+  if (now > pace.Deadline() + kDeadlineGrace) {
+    FailPastDeadline(reply, pace);
+  } else {
+    Fail(reply, HttpErrorKind::kTimeout, true, pace.StepOverdue());
+  }
+  return reply;
+}
+
 }  // namespace
 
 void TransportGlobalInit() {}
 
-// The exchange runs on a thread of its own while the caller waits, up to the
-// total limit and a little more. WinInet ends each hop only when the server
-// stops sending, and a server that trickles out its headers for ever keeps it
-// busy even after its handle is closed; past the limit the caller goes on with
-// a time-out, and the thread ends whenever WinInet lets it.
+// The exchange runs on a thread of its own while the caller waits: up to the
+// total limit, and no longer than the connect and stall limits allow the
+// WinInet call under way, each with a little more. WinInet ends each hop
+// only when the server stops sending, and a server that trickles out its
+// headers for ever keeps it busy even after its handle is closed; past a
+// limit the caller goes on with a time-out, and the thread ends whenever
+// WinInet lets it.
 TransportReply Transfer(const TransportRequest& request) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(request.limits.totalSeconds);
-  auto handover = std::make_shared<Handover>();
+  auto handover = std::make_shared<Handover>(request.limits);
   try {
-    std::thread([handover, request, deadline] {
-      TransportReply reply = TransferHops(request, deadline);
+    std::thread([handover, request] {
+      TransportReply reply = TransferHops(request, handover->pace);
       std::lock_guard<std::mutex> lock(handover->mutex);
       handover->reply = std::move(reply);
       handover->done = true;
       handover->finished.notify_one();
     }).detach();
   } catch (const std::system_error&) {
-    return TransferHops(request, deadline);  // no thread to be had: no limit but WinInet's
+    return TransferHops(request, handover->pace);  // no thread to be had: no limit but WinInet's
   }
-  // The hops keep the limit themselves while a body comes in; the grace lets
-  // them say so in their own words.
+  // The hops keep the limits themselves where WinInet lets them; the grace
+  // lets them say so in their own words.
   std::unique_lock<std::mutex> lock(handover->mutex);
-  if (handover->finished.wait_until(lock, deadline + kDeadlineGrace, [&] { return handover->done; })) {
-    return std::move(handover->reply);
+  for (;;) {
+    const Clock::time_point until =
+        std::min(handover->pace.Deadline(), handover->pace.StepDeadline()) + kDeadlineGrace;
+    if (handover->finished.wait_until(lock, until, [&] { return handover->done; })) {
+      return std::move(handover->reply);
+    }
+    // a step begun while we waited has a later limit of its own
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point stepDeadline = handover->pace.StepDeadline();
+    if (now > handover->pace.Deadline() + kDeadlineGrace || now > stepDeadline + kDeadlineGrace) {
+      return GivenUp(handover->pace, now);
+    }
   }
-  TransportReply reply;
-  reply.started = true;
-  Fail(reply, HttpErrorKind::kTimeout, true,
-       "the exchange took longer than " + std::to_string(request.limits.totalSeconds) + " s");
-  return reply;
 }
 
 }  // namespace vellumara::internal
