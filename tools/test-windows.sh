@@ -59,5 +59,12 @@ reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' 
 fontdir="$WINEPREFIX/drive_c/windows/Fonts"
 [ -e "$fontdir/wqy-microhei.ttc" ] || ln -sf /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$fontdir/"
 
+# wine is not Windows: on some machines its WinInet, rarely, waits on a
+# connection for good. A test that fails is run once more (its first run and
+# any threads it left hanging stay in the log); one that fails twice fails
+# the phase. Repeat options given here replace this one.
+repeat=(--repeat until-pass:2)
+for arg in "$@"; do [[ $arg == --repeat* ]] && repeat=(); done
+
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure -j "$(nproc)" "${repeat[@]}" "$@"
