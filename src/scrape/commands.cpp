@@ -2,11 +2,11 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 
 #include "scrape/export.h"
 #include "scrape/phrases.h"
 #include "scrape/search.h"
+#include "text/threads.h"
 
 namespace vellumara {
 namespace {
@@ -61,7 +61,12 @@ void StartExport(const std::shared_ptr<CommandState>& state) {
   SetControlDisabled(state->controls.按钮1, true);
   SetControlDisabled(state->controls.按钮2, true);
   // Nobody waits for the worker; closing the window ends the process with it.
-  std::thread([state] { RunExportWorker(state); }).detach();
+  if (!StartDetachedThread([state] { RunExportWorker(state); })) {
+    // no thread to be had: nothing started, so the buttons are the user's again
+    state->exporting = false;
+    if (!state->searching) SetControlDisabled(state->controls.按钮1, false);
+    SetControlDisabled(state->controls.按钮2, false);
+  }
 }
 
 }  // namespace

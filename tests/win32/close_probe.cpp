@@ -15,9 +15,9 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "http/request.h"
+#include "text/threads.h"
 #include "win32/startup.h"
 #include "win32/window_ops_win32.h"
 #include "window/window_ops.h"
@@ -118,7 +118,8 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == Mode::kExport) {
     StartExport();
   } else {
-    std::thread(KeepCalling, window->controls()).detach();
+    const MainControls controls = window->controls();
+    if (!StartDetachedThread([controls] { KeepCalling(controls); })) return 2;
   }
   RunMessageLoop();
   return 3;

@@ -8,6 +8,7 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -15,13 +16,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "http/request_text.h"
 #include "http/transport.h"
 #include "http/url.h"
+#include "text/threads.h"
 
 namespace vellumara::internal {
 
@@ -464,18 +464,13 @@ void ReceiveHop(const TransportRequest& request, HINTERNET handle, Pace& pace, H
 // for as long as the server keeps sending: the closing is left to a thread of
 // its own.
 void CloseAbandoned(InternetHandle request, InternetHandle connection, InternetHandle session) {
-  auto close = [](InternetHandle& r, InternetHandle& c, InternetHandle& s) {
-    r.reset();
-    c.reset();
-    s.reset();
+  // shared, so that the handles are closed here when no thread can be had
+  auto handles = std::make_shared<std::array<InternetHandle, 3>>(
+      std::array<InternetHandle, 3>{std::move(request), std::move(connection), std::move(session)});
+  auto close = [handles] {
+    for (InternetHandle& handle : *handles) handle.reset();
   };
-  try {
-    std::thread([r = std::move(request), c = std::move(connection), s = std::move(session),
-                 close]() mutable { close(r, c, s); })
-        .detach();
-  } catch (const std::system_error&) {
-    close(request, connection, session);  // no thread to be had: wait here
-  }
+  if (!StartDetachedThread(close)) close();  // no thread to be had: wait here
 }
 
 // RunHop: one request and its response, with handles of its own.
@@ -574,17 +569,14 @@ void TransportGlobalInit() {}
 // WinInet lets it.
 TransportReply Transfer(const TransportRequest& request) {
   auto handover = std::make_shared<Handover>(request.limits);
-  try {
-    std::thread([handover, request] {
-      TransportReply reply = TransferHops(request, handover->pace);
-      std::lock_guard<std::mutex> lock(handover->mutex);
-      handover->reply = std::move(reply);
-      handover->done = true;
-      handover->finished.notify_one();
-    }).detach();
-  } catch (const std::system_error&) {
-    return TransferHops(request, handover->pace);  // no thread to be had: no limit but WinInet's
-  }
+  const bool started = StartDetachedThread([handover, request] {
+    TransportReply reply = TransferHops(request, handover->pace);
+    std::lock_guard<std::mutex> lock(handover->mutex);
+    handover->reply = std::move(reply);
+    handover->done = true;
+    handover->finished.notify_one();
+  });
+  if (!started) return TransferHops(request, handover->pace);  // no limit but WinInet's
   // The hops keep the limits themselves where WinInet lets them; the grace
   // lets them say so in their own words.
   std::unique_lock<std::mutex> lock(handover->mutex);

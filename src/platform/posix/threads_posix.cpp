@@ -1,0 +1,18 @@
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "text/threads.h"
+
+namespace vellumara {
+
+bool StartDetachedThread(std::function<void()> work) {
+  try {
+    std::thread(std::move(work)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+}  // namespace vellumara
