@@ -59,10 +59,20 @@ reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' 
 fontdir="$WINEPREFIX/drive_c/windows/Fonts"
 [ -e "$fontdir/wqy-microhei.ttc" ] || ln -sf /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$fontdir/"
 
-# wine is not Windows: on some machines its WinInet, rarely, waits on a
-# connection for good. A test that fails is run once more (its first run and
-# any threads it left hanging stay in the log); one that fails twice fails
-# the phase. Repeat options given here replace this one.
+# The desktop held up for the whole phase by a program of ours with no output:
+# the first window program would otherwise start wine's desktop process and
+# hand it its output, and CTest would wait on that test for as long as other
+# window programs keep the desktop up.
+ready="$root/$build/desktop-ready"
+rm -f "$ready"
+setsid wine "$root/$build/tests/vellumara_desktop_holder.exe" "$(timeout 60 winepath -w "$ready" 2>/dev/null)" \
+  </dev/null >/dev/null 2>&1 &
+for _ in $(seq 600); do [ -e "$ready" ] && break; sleep 0.1; done
+[ -e "$ready" ] || fail "wine's desktop did not come up"
+
+# wine is not Windows: a test that fails there is run once more (its first
+# run, and the call stacks of a program that hung, stay in the log); one that
+# fails twice fails the phase. Repeat options given here replace this one.
 repeat=(--repeat until-pass:2)
 for arg in "$@"; do [[ $arg == --repeat* ]] && repeat=(); done
 
