@@ -89,6 +89,16 @@ class HttpsTest : public ::testing::Test {
     limits_.connectTimeoutSeconds = 5;
   }
 
+  // ExportTheBook: exports the site's book into the test's folder with
+  // limits_, through window.
+  ExportReport ExportTheBook(test::FakeWindow& window) const {
+    SiteSettings settings;
+    settings.siteBase = site_->Base();
+    settings.outputDirectory = dir_.Out().string();
+    settings.limits = limits_;
+    return ExportBook(site_->Base() + "/b/book.html", Gbk("书"), window.controls().编辑框2, settings);
+  }
+
   test::ScratchDir dir_;
   std::unique_ptr<HttpsSite> site_;
   HttpLimits limits_;
@@ -112,12 +122,7 @@ TEST_F(HttpsTest, AnUntrustedCertificateFailsClearlyAndIsNotTriedAgain) {
 
   // the export gives up on the book page after one try
   test::FakeWindow window;
-  SiteSettings settings;
-  settings.siteBase = site_->Base();
-  settings.outputDirectory = dir_.Out().string();
-  settings.limits = limits_;
-  const ExportReport report =
-      ExportBook(site_->Base() + "/b/book.html", Gbk("书"), window.controls().编辑框2, settings);
+  const ExportReport report = ExportTheBook(window);
   EXPECT_FALSE(report.written);
   EXPECT_EQ(window.Status(), Gbk("无法获取书籍页面,请稍后重试"));
   EXPECT_EQ(site_->Requests(), 0);  // no request ever got through the handshake
@@ -125,12 +130,7 @@ TEST_F(HttpsTest, AnUntrustedCertificateFailsClearlyAndIsNotTriedAgain) {
 
 TEST_F(HttpsTest, AWholeExportOverHttps) {
   test::FakeWindow window;
-  SiteSettings settings;
-  settings.siteBase = site_->Base();
-  settings.outputDirectory = dir_.Out().string();
-  settings.limits = limits_;
-  const ExportReport report =
-      ExportBook(site_->Base() + "/b/book.html", Gbk("书"), window.controls().编辑框2, settings);
+  const ExportReport report = ExportTheBook(window);
   EXPECT_TRUE(report.written);
   EXPECT_EQ(test::ReadWholeFile(dir_.Out() / "书.txt"),
             Gbk("书\r\n\r\n\r\n\r\n第一章\r\n\r\n一\r\n\r\n第二章\r\n\r\n二"));

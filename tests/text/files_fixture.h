@@ -43,6 +43,15 @@ class WriteWholeFileTest : public ::testing::Test {
   [[nodiscard]] std::string Path(std::string_view name) const {
     return Utf8Of(dir) + "/" + std::string(name);
   }
+  // WriteFromInside: WriteWholeFile of a path relative to the test's
+  // directory, with that directory current for the call.
+  [[nodiscard]] bool WriteFromInside(std::string_view relativePath, const Bytes& data) const {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    const bool ok = WriteWholeFile(relativePath, data);
+    std::filesystem::current_path(before);
+    return ok;
+  }
   // Entries: the UTF-8 names in the test's directory.
   [[nodiscard]] std::set<std::string> Entries() const {
     std::set<std::string> names;

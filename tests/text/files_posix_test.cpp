@@ -25,12 +25,8 @@ using test::WriteWholeFileTest;
 
 // Any bytes but "/" and NUL make a name, code page 936 ones too.
 TEST_F(WriteWholeFileTest, RelativePathAndGbkName) {
-  const fs::path before = fs::current_path();
-  fs::current_path(dir);
   const std::string name = "\xb6\xb7\xc6\xc6\xb2\xd4\xf1\xb7.txt";
-  const bool ok = WriteWholeFile(name, TextToBytes("x"));
-  fs::current_path(before);
-  ASSERT_TRUE(ok);
+  ASSERT_TRUE(WriteFromInside(name, TextToBytes("x")));
   EXPECT_EQ(ReadFile(dir / name), "x");
   EXPECT_EQ(Entries(), std::set<std::string>{name});
 }

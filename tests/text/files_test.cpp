@@ -24,11 +24,7 @@ using test::ReadFile;
 using test::WriteWholeFileTest;
 
 TEST_F(WriteWholeFileTest, EmptyPathFailsAndTouchesNothing) {
-  const fs::path before = fs::current_path();
-  fs::current_path(dir);
-  const bool ok = WriteWholeFile("", TextToBytes("data"));
-  fs::current_path(before);
-  EXPECT_FALSE(ok);
+  EXPECT_FALSE(WriteFromInside("", TextToBytes("data")));
   EXPECT_TRUE(Entries().empty());
 }
 

@@ -20,11 +20,7 @@ using test::ReadFile;
 using test::WriteWholeFileTest;
 
 TEST_F(WriteWholeFileTest, RelativeUtf8PathNamesTheFileInUnicode) {
-  const fs::path before = fs::current_path();
-  fs::current_path(dir);
-  const bool ok = WriteWholeFile("斗破苍穹.txt", TextToBytes("x"));
-  fs::current_path(before);
-  ASSERT_TRUE(ok);
+  ASSERT_TRUE(WriteFromInside("斗破苍穹.txt", TextToBytes("x")));
   EXPECT_EQ(ReadFile(dir / u8"斗破苍穹.txt"), "x");
   EXPECT_EQ(Entries(), std::set<std::string>{"斗破苍穹.txt"});
 }
