@@ -37,6 +37,14 @@ void RunSearch(CommandState& state) {
 // The list's "状态" column.
 constexpr int kStateColumn = 4;
 
+// EndExport: the buttons are the user's again, 按钮1 only when no search
+// holds it.
+void EndExport(CommandState& state) {
+  state.exporting = false;
+  if (!state.searching) SetControlDisabled(state.controls.按钮1, false);
+  SetControlDisabled(state.controls.按钮2, false);
+}
+
 void RunExportWorker(const std::shared_ptr<CommandState>& state) {
   const MainControls& c = state->controls;
   int row = ListSelectedRow(c.超级列表框1);
@@ -49,9 +57,7 @@ void RunExportWorker(const std::shared_ptr<CommandState>& state) {
     // No search can run during an export, so the row is still the book's.
     ListSetCell(c.超级列表框1, row, kStateColumn, OutcomeCell(report.written, report.failedChapters));
   }
-  state->exporting = false;
-  if (!state->searching) SetControlDisabled(c.按钮1, false);
-  SetControlDisabled(c.按钮2, false);
+  EndExport(*state);
 }
 
 void StartExport(const std::shared_ptr<CommandState>& state) {
@@ -61,12 +67,7 @@ void StartExport(const std::shared_ptr<CommandState>& state) {
   SetControlDisabled(state->controls.按钮1, true);
   SetControlDisabled(state->controls.按钮2, true);
   // Nobody waits for the worker; closing the window ends the process with it.
-  if (!StartDetachedThread([state] { RunExportWorker(state); })) {
-    // no thread to be had: nothing started, so the buttons are the user's again
-    state->exporting = false;
-    if (!state->searching) SetControlDisabled(state->controls.按钮1, false);
-    SetControlDisabled(state->controls.按钮2, false);
-  }
+  if (!StartDetachedThread([state] { RunExportWorker(state); })) EndExport(*state);  // none started
 }
 
 }  // namespace

@@ -548,7 +548,7 @@ struct Handover {
 TransportReply GivenUp(const Pace& pace, Clock::time_point now) {
   TransportReply reply;
   reply.started = true;
-  if (now > pace.Deadline() + kDeadlineGrace) {
+  if (now >= pace.Deadline() + kDeadlineGrace) {
     FailPastDeadline(reply, pace);
   } else {
     Fail(reply, HttpErrorKind::kTimeout, true, pace.StepOverdue());
@@ -579,19 +579,18 @@ TransportReply Transfer(const TransportRequest& request) {
   if (!started) return TransferHops(request, handover->pace);  // no limit but WinInet's
   // The hops keep the limits themselves where WinInet lets them; the grace
   // lets them say so in their own words.
+  const Pace& pace = handover->pace;
+  const auto giveUpAt = [&pace] {
+    return std::min(pace.Deadline(), pace.StepDeadline()) + kDeadlineGrace;
+  };
   std::unique_lock<std::mutex> lock(handover->mutex);
   for (;;) {
-    const Clock::time_point until =
-        std::min(handover->pace.Deadline(), handover->pace.StepDeadline()) + kDeadlineGrace;
-    if (handover->finished.wait_until(lock, until, [&] { return handover->done; })) {
+    if (handover->finished.wait_until(lock, giveUpAt(), [&] { return handover->done; })) {
       return std::move(handover->reply);
     }
     // a step begun while we waited has a later limit of its own
     const Clock::time_point now = Clock::now();
-    const Clock::time_point stepDeadline = handover->pace.StepDeadline();
-    if (now > handover->pace.Deadline() + kDeadlineGrace || now > stepDeadline + kDeadlineGrace) {
-      return GivenUp(handover->pace, now);
-    }
+    if (now >= giveUpAt()) return GivenUp(pace, now);
   }
 }
 
