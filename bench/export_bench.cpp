@@ -34,9 +34,9 @@
 #include <vector>
 
 #include "http/request.h"
-#include "scrape/commands.h"
-#include "qt/qt_window_ops.h"
 #include "qt/main_window.h"
+#include "qt/qt_window_ops.h"
+#include "scrape/commands.h"
 #include "text/codepage.h"
 
 extern char** environ;
@@ -101,8 +101,7 @@ std::unordered_map<std::string, std::string> MakePages(int chapters, const std::
   const std::string name = "基准之书";
   pages["/cse/search"] =
       "<html><body><div class=\"result-game-item-detail\"><h3><a cpos=\"title\" href=\"" + base +
-      BookPath() + "\" title=\"" + name +
-      "\" class=\"result-game-item-title-link\">" + name +
+      BookPath() + "\" title=\"" + name + "\" class=\"result-game-item-title-link\">" + name +
       "</a></h3><p class=\"result-game-item-desc\">测量导出速度的书</p>"
       "<p><span>作者：</span><span>无名</span></p><p><span>更新状态：</span>完本</p></div>"
       "</body></html>";
@@ -303,9 +302,9 @@ int main(int argc, char** argv) {
     const double cpuBefore = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     window.按钮2->click();
-    const bool ended = RunUntil(
-        [&] { return window.按钮1->isEnabled() && window.按钮2->isEnabled(); }, window.按钮2,
-        std::chrono::seconds(3600));
+    const bool ended =
+        RunUntil([&] { return window.按钮1->isEnabled() && window.按钮2->isEnabled(); },
+                 window.按钮2, std::chrono::seconds(3600));
     const double runWall = Seconds(std::chrono::steady_clock::now() - start);
     const double runCpu = CpuSeconds() - cpuBefore;
     std::error_code error;

@@ -4,16 +4,16 @@
 // connections the server saw for each.
 //
 //   ./vellumara_http_bench [count]
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
-#include <unistd.h>
 
-#include "support/loopback_server.h"
 #include "http/request.h"
+#include "support/loopback_server.h"
 
 namespace {
 
@@ -78,10 +78,13 @@ int main(int argc, char** argv) {
   const int curlConnections = DistinctConnections(server);
 
   std::printf("%d sequential GETs of %zu bytes to 127.0.0.1\n", count, reply.size());
-  std::printf("HttpRequest:  %.3f s  (%.1f us per call)  %d connection(s), %d failure(s), %lld bytes\n",
-              oursSeconds, 1e6 * oursSeconds / count, oursConnections, failures, bytes);
-  std::printf("curl -K:      %.3f s  (%.1f us per call)  %d connection(s), %d request(s), exit %d\n",
-              curlSeconds, 1e6 * curlSeconds / count, curlConnections, curlRequests, status);
-  std::printf("ratio HttpRequest / curl: %.2f\n", curlSeconds > 0 ? oursSeconds / curlSeconds : 0.0);
+  std::printf(
+      "HttpRequest:  %.3f s  (%.1f us per call)  %d connection(s), %d failure(s), %lld bytes\n",
+      oursSeconds, 1e6 * oursSeconds / count, oursConnections, failures, bytes);
+  std::printf(
+      "curl -K:      %.3f s  (%.1f us per call)  %d connection(s), %d request(s), exit %d\n",
+      curlSeconds, 1e6 * curlSeconds / count, curlConnections, curlRequests, status);
+  std::printf("ratio HttpRequest / curl: %.2f\n",
+              curlSeconds > 0 ? oursSeconds / curlSeconds : 0.0);
   return failures == 0 && status == 0 ? 0 : 1;
 }

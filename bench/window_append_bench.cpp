@@ -31,7 +31,8 @@ void OnWorker(const std::function<void()>& work) {
   std::thread worker([&] {
     work();
     finished = true;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
   });
   while (!finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   worker.join();
@@ -85,8 +86,8 @@ int main(int argc, char** argv) {
   std::printf("repaint of the list holding it: %.4f s\n", Seconds(start));
   start = Clock::now();
   const Text back = ListCellText(c.超级列表框1, row, 2);
-  std::printf("ListCellText of the 1 MB cell on the window's thread: %.4f s%s\n",
-              Seconds(start), back == cell ? "" : "  WRONG TEXT");
+  std::printf("ListCellText of the 1 MB cell on the window's thread: %.4f s%s\n", Seconds(start),
+              back == cell ? "" : "  WRONG TEXT");
   Text fromWorker;
   start = Clock::now();
   OnWorker([&] { fromWorker = ListCellText(c.超级列表框1, row, 2); });

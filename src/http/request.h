@@ -32,19 +32,19 @@ enum class HttpErrorKind {
 
 // What an exchange came to, for callers that must tell the user the truth.
 struct HttpOutcome {
-  int status = 0;             // HTTP status of the final response; 0 when none arrived
+  int status = 0;  // HTTP status of the final response; 0 when none arrived
   HttpErrorKind kind = HttpErrorKind::kNone;
-  std::string error;          // empty when a response arrived whole; else why not
-  bool transient = false;     // worth retrying: connection error, time-out, 408/429/5xx
-  int retryAfterSeconds = -1; // the final response's Retry-After in seconds, -1 when absent
+  std::string error;           // empty when a response arrived whole; else why not
+  bool transient = false;      // worth retrying: connection error, time-out, 408/429/5xx
+  int retryAfterSeconds = -1;  // the final response's Retry-After in seconds, -1 when absent
 };
 
 // Limits that keep a call from hanging or exhausting memory. The defaults are
 // the shipped ones; tests pass shorter ones.
 struct HttpLimits {
   long connectTimeoutSeconds = 30;
-  long lowSpeedSeconds = 60;          // abort when under 1 byte/s for this long
-  long totalSeconds = 600;            // abort an exchange that lasts longer, however it trickles
+  long lowSpeedSeconds = 60;  // abort when under 1 byte/s for this long
+  long totalSeconds = 600;    // abort an exchange that lasts longer, however it trickles
   long maxRedirects = 10;
   long long maxBodyBytes = 64LL << 20;
   // For tests only: the one certificate authority trusted for https, in place

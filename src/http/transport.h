@@ -22,18 +22,18 @@ enum class HttpMethod { kGet, kPost, kHead };
 
 // One exchange, ready to send.
 struct TransportRequest {
-  std::string url;         // scheme, host, port and path, checked to be safe to send
-  Text host;               // the same in parts: lower-case host without port
+  std::string url;  // scheme, host, port and path, checked to be safe to send
+  Text host;        // the same in parts: lower-case host without port
   int port = 80;
-  Text path;               // from "/", percent-encoded where a server needs it
-  bool secure = false;     // https
+  Text path;            // from "/", percent-encoded where a server needs it
+  bool secure = false;  // https
   HttpMethod method = HttpMethod::kGet;
   Text userAgent;
-  Text headerBlock;        // the caller's lines and the defaults, joined by CR LF
-  Bytes body;              // sent with POST and HEAD
+  Text headerBlock;  // the caller's lines and the defaults, joined by CR LF
+  Bytes body;        // sent with POST and HEAD
   bool followRedirects = true;
   bool useCookieStore = true;  // false: send no stored cookie and keep none received
-  Text proxy;              // the caller's proxy text; empty: a direct connection
+  Text proxy;                  // the caller's proxy text; empty: a direct connection
   HttpLimits limits;
 };
 

@@ -83,8 +83,8 @@ Text LevelHost(std::string_view address, bool mainDomain, int levels) {
 
 }  // namespace
 
-Text UrlHost(std::string_view address, std::optional<bool> mainDomain,
-             std::optional<bool> keepPort, std::optional<int> levels) {
+Text UrlHost(std::string_view address, std::optional<bool> mainDomain, std::optional<bool> keepPort,
+             std::optional<int> levels) {
   const bool domainOnly = mainDomain.value_or(false);
   Text s = levels.has_value() ? LevelHost(address, domainOnly, *levels)
                               : StandardHost(address, domainOnly);

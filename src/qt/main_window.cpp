@@ -5,15 +5,15 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeySequence>
 #include <QHelpEvent>
+#include <QKeySequence>
 #include <QPainter>
 #include <QPalette>
-#include <QToolTip>
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 #include <algorithm>
 #include <deque>
@@ -21,8 +21,8 @@
 #include <memory>
 
 #include "qt/control.h"
-#include "window/main_form.h"
 #include "text/codepage.h"
+#include "window/main_form.h"
 
 namespace vellumara {
 

@@ -18,16 +18,16 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QString>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
 #include <functional>
 #include <string_view>
 #include <vector>
 
-#include "window/window_ops.h"
 #include "text/text.h"
+#include "window/window_ops.h"
 
 namespace vellumara {
 

@@ -129,9 +129,9 @@ class QtWindowOps final : public WindowOps {
       item->setData(column, kCellBytesRole,
                     QByteArray(text.data(), static_cast<qsizetype>(text.size())));
       const QString shown = DisplayText(text);
-    item->setText(column, shown);
-    // a cell cut at the column's edge can still be read whole
-    item->setToolTip(column, shown);
+      item->setText(column, shown);
+      // a cell cut at the column's edge can still be read whole
+      item->setToolTip(column, shown);
     });
   }
 
@@ -204,7 +204,8 @@ class QtWindowOps final : public WindowOps {
       if (total >= 1 && progressWatched_) return;
       progressWatched_ = total >= 1;
     }
-    QMetaObject::invokeMethod(app, [this] { ShowLatestProgress(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [this] { ShowLatestProgress(); }, Qt::QueuedConnection);
   }
 
   void OnClicked(Control* button, std::function<void()> handler) override {
@@ -252,15 +253,14 @@ class QtWindowOps final : public WindowOps {
     if (pollTimer_ == nullptr) {
       pollTimer_ = new QTimer(QCoreApplication::instance());
       pollTimer_->setSingleShot(true);
-      QObject::connect(pollTimer_, &QTimer::timeout, pollTimer_,
-                       [this] { ShowLatestProgress(); });
+      QObject::connect(pollTimer_, &QTimer::timeout, pollTimer_, [this] { ShowLatestProgress(); });
     }
     pollTimer_->start(kProgressPollMs);
   }
 
   std::mutex progressMutex_;
-  Progress latestProgress_;   // left by another thread
-  Progress shownProgress_;    // last taken by the window
+  Progress latestProgress_;       // left by another thread
+  Progress shownProgress_;        // last taken by the window
   bool progressWatched_ = false;  // the window will come for the next value
   bool progressPolled_ = false;   // the timer is due to come back
   QTimer* pollTimer_ = nullptr;   // window's thread; owned by the application

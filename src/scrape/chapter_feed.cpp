@@ -45,14 +45,14 @@ void ChapterFeed::Produce() {
   // its tries and time-outs: hours for a long book.
   const bool siteGone = failuresInARow_ >= settings_.maxFailuresInARow;
   if (source.address && !siteGone) {
-    Page page = FetchPage(*source.address, settings_,
-                          [this](int attempt, std::chrono::milliseconds pause) {
-                            ChapterEvent retry;
-                            retry.retry = true;
-                            retry.attempt = attempt;
-                            retry.pause = pause;
-                            Post(std::move(retry));
-                          });
+    Page page =
+        FetchPage(*source.address, settings_, [this](int attempt, std::chrono::milliseconds pause) {
+          ChapterEvent retry;
+          retry.retry = true;
+          retry.attempt = attempt;
+          retry.pause = pause;
+          Post(std::move(retry));
+        });
     result.text = cut_(page);
   } else if (source.address) {
     result.firstGivenUp = !gaveUp_;

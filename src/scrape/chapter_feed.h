@@ -35,8 +35,8 @@ struct ChapterEvent {
   bool retry = false;  // true: try `attempt` of the next chapter failed; another follows `pause`
   int attempt = 0;
   std::chrono::milliseconds pause{0};
-  std::optional<Text> text;  // when !retry: the chapter's text, nullopt when it was not had
-  bool firstGivenUp = false; // the first chapter not asked for because the site is taken as gone
+  std::optional<Text> text;   // when !retry: the chapter's text, nullopt when it was not had
+  bool firstGivenUp = false;  // the first chapter not asked for because the site is taken as gone
 };
 
 // Where one chapter's text comes from.

@@ -55,7 +55,8 @@ void RunExportWorker(const std::shared_ptr<CommandState>& state) {
         ExportBook(ListCellText(c.超级列表框1, row, 0), ListCellText(c.超级列表框1, row, 1),
                    c.编辑框2, state->settings, &state->memory);
     // No search can run during an export, so the row is still the book's.
-    ListSetCell(c.超级列表框1, row, kStateColumn, OutcomeCell(report.written, report.failedChapters));
+    ListSetCell(c.超级列表框1, row, kStateColumn,
+                OutcomeCell(report.written, report.failedChapters));
   }
   EndExport(*state);
 }

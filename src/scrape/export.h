@@ -10,27 +10,27 @@
 #include <string>
 
 #include "scrape/site.h"
-#include "window/window_ops.h"
 #include "text/text.h"
+#include "window/window_ops.h"
 
 namespace vellumara {
 
 // What one export came to.
 struct ExportReport {
-  bool written = false;       // the file holds the book
-  int chapters = 0;           // catalogue entries
-  int failedChapters = 0;     // entries whose text could not be had
-  std::string path;           // the file written, in the file system's encoding
-  bool inDocuments = false;   // written to the documents folder: the program's was not writable
+  bool written = false;         // the file holds the book
+  int chapters = 0;             // catalogue entries
+  int failedChapters = 0;       // entries whose text could not be had
+  std::string path;             // the file written, in the file system's encoding
+  bool inDocuments = false;     // written to the documents folder: the program's was not writable
   bool besideComplete = false;  // written beside a complete file under an "incomplete" name
 };
 
 // The chapters of the book exported last, so that exporting it again asks the
 // site only for what is missing. Keeps one book: another book replaces it.
 struct BookMemory {
-  Text address;                      // the book page
-  std::map<Text, Text> chapters;     // chapter page -> its text as the page holds it
-  std::size_t bytes = 0;             // of the texts in chapters
+  Text address;                   // the book page
+  std::map<Text, Text> chapters;  // chapter page -> its text as the page holds it
+  std::size_t bytes = 0;          // of the texts in chapters
 };
 
 // ExportBook: fetches the book page at address, its catalogue and every chapter

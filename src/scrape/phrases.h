@@ -15,7 +15,7 @@ namespace vellumara {
 
 struct Phrases {
   // search reply
-  Text blockStart, blockEnd;          // one search result
+  Text blockStart, blockEnd;  // one search result
   Text nameStart, nameEnd;
   Text addressStart, addressEnd;
   Text introStart, introEnd;
@@ -38,14 +38,14 @@ struct Phrases {
 [[nodiscard]] const Phrases& ScrapePhrases();
 
 // The status texts that name a book, a chapter or a number.
-[[nodiscard]] Text SearchHttpErrorStatus(int status);      // the service answered status
-[[nodiscard]] Text NothingFoundStatus(const Text& name);   // the search found no book
-[[nodiscard]] Text OpeningStatus(const Text& name);        // the export starts
-[[nodiscard]] Text FoundStatus(const Text& name);          // the book page was accepted
+[[nodiscard]] Text SearchHttpErrorStatus(int status);         // the service answered status
+[[nodiscard]] Text NothingFoundStatus(const Text& name);      // the search found no book
+[[nodiscard]] Text OpeningStatus(const Text& name);           // the export starts
+[[nodiscard]] Text FoundStatus(const Text& name);             // the book page was accepted
 [[nodiscard]] Text CatalogueMissingStatus(const Text& name);  // no catalogue link
-[[nodiscard]] Text ParsingStatus(const Text& name);        // the catalogue was fetched
-[[nodiscard]] Text NoChaptersStatus(const Text& name);     // the catalogue lists none
-[[nodiscard]] Text WorkingStatus(const Text& title);       // one chapter
+[[nodiscard]] Text ParsingStatus(const Text& name);           // the catalogue was fetched
+[[nodiscard]] Text NoChaptersStatus(const Text& name);        // the catalogue lists none
+[[nodiscard]] Text WorkingStatus(const Text& title);          // one chapter
 // A page failed and is tried again: which page (BookPageWhat, CatalogueWhat
 // or ChapterWhat), the try that failed and the pause before the next.
 [[nodiscard]] Text RetryStatus(const Text& what, int attempt, std::chrono::milliseconds pause);
@@ -59,14 +59,13 @@ struct Phrases {
 [[nodiscard]] Text OutcomeCell(bool written, int failedChapters);
 
 // Where a book was written, as the final statuses name it.
-[[nodiscard]] Text ProgramPlace();    // the program's directory
-[[nodiscard]] Text DocumentsPlace();  // the documents folder
+[[nodiscard]] Text ProgramPlace();                                   // the program's directory
+[[nodiscard]] Text DocumentsPlace();                                 // the documents folder
 [[nodiscard]] Text DoneStatus(const Text& name, const Text& place);  // written, every chapter had
 [[nodiscard]] Text PartlyDoneStatus(const Text& name, int failedChapters,
-                                    const Text& place);              // written, some lost
+                                    const Text& place);                     // written, some lost
 [[nodiscard]] Text WriteFailedStatus(const Text& name, const Text& place);  // not written
 // Written with gaps beside a complete file of the same book, as fileName.
-[[nodiscard]] Text BesideCompleteStatus(const Text& name, int failedChapters,
-                                        const Text& fileName);
+[[nodiscard]] Text BesideCompleteStatus(const Text& name, int failedChapters, const Text& fileName);
 
 }  // namespace vellumara

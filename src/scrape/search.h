@@ -7,8 +7,8 @@
 #pragma once
 
 #include "scrape/site.h"
-#include "window/window_ops.h"
 #include "text/text.h"
+#include "window/window_ops.h"
 
 namespace vellumara {
 

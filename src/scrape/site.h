@@ -29,16 +29,16 @@ inline constexpr std::string_view SiteBase = VELLUMARA_SITE_BASE_TEXT;
 struct SiteSettings {
   Text searchEndpoint{SearchEndpoint};
   Text siteBase{SiteBase};
-  Text outputDirectory;        // where books are written; empty: the program's or documents folder
-  Text programDirectory;       // empty: RunDirectory()
-  Text documentsDirectory;     // where books go when the program's cannot be written;
-                               // empty: DocumentsDirectory()
-  HttpLimits limits;           // per exchange
-  int pageTries = 3;           // tries in all for a page that fails transiently
-  int firstRetryPauseMs = 1000;  // doubles with each further try
-  int maxRetryAfterSeconds = 10; // a longer Retry-After is not waited for
-  int maxFailuresInARow = 10;    // after so many lost chapters in a row the site is
-                                 // taken as gone and the rest are not asked for
+  Text outputDirectory;     // where books are written; empty: the program's or documents folder
+  Text programDirectory;    // empty: RunDirectory()
+  Text documentsDirectory;  // where books go when the program's cannot be written;
+                            // empty: DocumentsDirectory()
+  HttpLimits limits;        // per exchange
+  int pageTries = 3;        // tries in all for a page that fails transiently
+  int firstRetryPauseMs = 1000;   // doubles with each further try
+  int maxRetryAfterSeconds = 10;  // a longer Retry-After is not waited for
+  int maxFailuresInARow = 10;     // after so many lost chapters in a row the site is
+                                  // taken as gone and the rest are not asked for
   // How much chapter text a second export of the same book may take from
   // memory instead of the site; 0 remembers nothing.
   std::size_t rememberedBytes = 64 << 20;

@@ -24,8 +24,8 @@ void PumpEvents();
 
 // What the shell provides. Both callbacks must be safe to call from any thread.
 struct EventPump {
-  std::function<void()> pump;            // dispatch pending events of the event thread
-  std::function<bool()> onEventThread;   // is the caller the event thread?
+  std::function<void()> pump;           // dispatch pending events of the event thread
+  std::function<bool()> onEventThread;  // is the caller the event thread?
 };
 
 // InstallEventPump: makes PumpEvents and OnEventThread use `pump`. Called once at

@@ -9,12 +9,15 @@ namespace vellumara {
 bool WriteWholeFile(std::string_view path, std::initializer_list<const Bytes*> data) {
   std::vector<std::string_view> parts;
   for (const Bytes* part : data) {
-    if (part != nullptr) parts.emplace_back(reinterpret_cast<const char*>(part->data()), part->size());
+    if (part != nullptr)
+      parts.emplace_back(reinterpret_cast<const char*>(part->data()), part->size());
   }
   return internal::WriteFileParts(path, parts);
 }
 
-bool WriteWholeFile(std::string_view path, const Bytes& data) { return WriteWholeFile(path, {&data}); }
+bool WriteWholeFile(std::string_view path, const Bytes& data) {
+  return WriteWholeFile(path, {&data});
+}
 
 bool WriteWholeFile(std::string_view path, std::string_view text) {
   return internal::WriteFileParts(path, {text});

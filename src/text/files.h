@@ -69,7 +69,8 @@ void SetWriteHookForTests(void (*hook)());
 
 // WriteFileParts: the platform's whole-file write behind WriteWholeFile: the
 // parts one after the other, empty ones included as nothing.
-[[nodiscard]] bool WriteFileParts(std::string_view path, const std::vector<std::string_view>& parts);
+[[nodiscard]] bool WriteFileParts(std::string_view path,
+                                  const std::vector<std::string_view>& parts);
 
 }  // namespace internal
 

@@ -21,15 +21,16 @@ namespace vellumara {
 // the first endMarker after it; empty when either is missing. In both markers
 // "#引号" stands for one double quote. Exact case unless ignoreCase.
 [[nodiscard]] Text TextBetween(std::string_view text, std::string_view startMarker,
-                               std::string_view endMarker, std::optional<int> startPos = std::nullopt,
+                               std::string_view endMarker,
+                               std::optional<int> startPos = std::nullopt,
                                std::optional<bool> ignoreCase = std::nullopt);
 
 // The optional arguments of ExtractAllBetween, in their order.
 struct ExtractOptions {
-  std::optional<bool> matchCase{};        // left out: case ignored
-  std::optional<int> maxLength{};         // 0 / left out: no filter; else keep items shorter than this
-  std::optional<Text> prefix{};           // put in front of every item
-  std::optional<Text> suffix{};           // put after every item
+  std::optional<bool> matchCase{};  // left out: case ignored
+  std::optional<int> maxLength{};   // 0 / left out: no filter; else keep items shorter than this
+  std::optional<Text> prefix{};     // put in front of every item
+  std::optional<Text> suffix{};     // put after every item
   std::optional<bool> keepStartMarker{};  // start marker in front of every stored item
   std::optional<bool> keepEndMarker{};    // end marker after every stored item
   std::optional<int> startPos{};          // where the first search begins

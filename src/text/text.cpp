@@ -240,8 +240,8 @@ Text TrimSpaces(std::string_view text) {
     i += space;
   }
   const Size first = i;
-  Size end = length;        // where the result ends
-  bool inRun = false;       // inside a run of spaces that may be the final one
+  Size end = length;   // where the result ends
+  bool inRun = false;  // inside a run of spaces that may be the final one
   while (i < length) {
     const Size space = SpaceLength(text, i);
     if (space > 0) {

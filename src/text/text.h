@@ -77,8 +77,7 @@ class TextList {
 // FindTextReverse: position of the last occurrence of sub that lies wholly
 // before position start (left out: anywhere), or -1. start <= 1 gives -1.
 [[nodiscard]] int FindTextReverse(std::string_view text, std::string_view sub,
-                                  std::optional<int> start = std::nullopt,
-                                  bool ignoreCase = false);
+                                  std::optional<int> start = std::nullopt, bool ignoreCase = false);
 // CompareText: -1, 0 or 1 by unsigned bytes; a prefix is the smaller.
 [[nodiscard]] int CompareText(std::string_view a, std::string_view b);
 

@@ -38,7 +38,8 @@ class Win32Control final : public Control {
   }
 
  private:
-  Win32Control(Kind kind, HWND hwnd, MainWindow* window) : kind_(kind), hwnd_(hwnd), window_(window) {}
+  Win32Control(Kind kind, HWND hwnd, MainWindow* window)
+      : kind_(kind), hwnd_(hwnd), window_(window) {}
 
   const Kind kind_;
   HWND hwnd_;

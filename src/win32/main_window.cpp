@@ -54,14 +54,10 @@ struct Place {
   int left, top, width, height;
 };
 constexpr Place kPlaces[] = {
-    {&MainWindow::分组框1, 8, 8, 472, 48},
-    {&MainWindow::标签1, 8, 21, 40, 16},
-    {&MainWindow::编辑框1, 56, 19, 256, 20},
-    {&MainWindow::按钮1, 322, 17, 62, 24},
-    {&MainWindow::按钮2, 400, 16, 64, 24},
-    {&MainWindow::分组框2, 8, 64, 472, 224},
-    {&MainWindow::超级列表框1, 8, 16, 456, 208},
-    {&MainWindow::编辑框2, 368, 128, 80, 72},
+    {&MainWindow::分组框1, 8, 8, 472, 48},       {&MainWindow::标签1, 8, 21, 40, 16},
+    {&MainWindow::编辑框1, 56, 19, 256, 20},     {&MainWindow::按钮1, 322, 17, 62, 24},
+    {&MainWindow::按钮2, 400, 16, 64, 24},       {&MainWindow::分组框2, 8, 64, 472, 224},
+    {&MainWindow::超级列表框1, 8, 16, 456, 208}, {&MainWindow::编辑框2, 368, 128, 80, 72},
 };
 
 MainWindow* registered = nullptr;  // window's thread only
@@ -122,8 +118,8 @@ bool MainWindow::Create() {
   // A fixed dialog frame (no sizing border), a minimise box and no maximise box.
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   // WM_NCCREATE hands the window to window_ before this returns.
-  if (CreateWindowExW(0, kWindowClass, GbkToWide(kCaption).c_str(), style, left, top, width, height, nullptr, nullptr,
-                      Instance(), this) == nullptr) {
+  if (CreateWindowExW(0, kWindowClass, GbkToWide(kCaption).c_str(), style, left, top, width, height,
+                      nullptr, nullptr, Instance(), this) == nullptr) {
     return false;
   }
   // The window may have landed on a monitor of another setting than the
@@ -150,8 +146,8 @@ void MainWindow::Show() {
   SetFocus(编辑框1);
 }
 
-HWND MainWindow::Child(const wchar_t* windowClass, const wchar_t* text, DWORD style,
-                       DWORD exStyle, HWND parent, int id) {
+HWND MainWindow::Child(const wchar_t* windowClass, const wchar_t* text, DWORD style, DWORD exStyle,
+                       HWND parent, int id) {
   return CreateWindowExW(exStyle, windowClass, text, WS_CHILD | style, 0, 0, 0, 0, parent,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
 }
@@ -162,20 +158,22 @@ bool MainWindow::CreateControls() {
   // boxes pass the keys on into their children.
   constexpr DWORD kGroupBox = WS_VISIBLE | BS_GROUPBOX;
   constexpr DWORD kEdit = WS_TABSTOP | WS_BORDER | ES_LEFT;
-  constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER | BS_MULTILINE;
+  constexpr DWORD kButton =
+      WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER | BS_MULTILINE;
 
   分组框1 = Child(L"BUTTON", GbkToWide(kOperationBoxText).c_str(), kGroupBox, WS_EX_CONTROLPARENT,
-               hwnd(), kIdGroup1);
-  if (分组框1 == nullptr || !SetWindowSubclass(分组框1, GroupBoxProc, kIdGroup1,
-                                              reinterpret_cast<DWORD_PTR>(this))) {
+                  hwnd(), kIdGroup1);
+  if (分组框1 == nullptr ||
+      !SetWindowSubclass(分组框1, GroupBoxProc, kIdGroup1, reinterpret_cast<DWORD_PTR>(this))) {
     return false;
   }
-  标签1 = Child(L"STATIC", GbkToWide(kNameLabelText).c_str(), WS_VISIBLE | SS_LEFT, 0, 分组框1, kIdLabel1);
+  标签1 = Child(L"STATIC", GbkToWide(kNameLabelText).c_str(), WS_VISIBLE | SS_LEFT, 0, 分组框1,
+                kIdLabel1);
   编辑框1 = Child(L"EDIT", L"", WS_VISIBLE | kEdit | ES_AUTOHSCROLL, 0, 分组框1, kIdEdit1);
   按钮1 = Child(L"BUTTON", GbkToWide(kSearchButtonText).c_str(), kButton, 0, 分组框1, kIdButton1);
   按钮2 = Child(L"BUTTON", GbkToWide(kExportButtonText).c_str(), kButton, 0, 分组框1, kIdButton2);
-  分组框2 = Child(L"BUTTON", GbkToWide(kResultBoxText).c_str(), kGroupBox, WS_EX_CONTROLPARENT, hwnd(),
-               kIdGroup2);
+  分组框2 = Child(L"BUTTON", GbkToWide(kResultBoxText).c_str(), kGroupBox, WS_EX_CONTROLPARENT,
+                  hwnd(), kIdGroup2);
   if (标签1 == nullptr || 编辑框1 == nullptr || 按钮1 == nullptr || 按钮2 == nullptr ||
       分组框2 == nullptr ||
       !SetWindowSubclass(分组框2, GroupBoxProc, kIdGroup2, reinterpret_cast<DWORD_PTR>(this))) {
@@ -184,7 +182,7 @@ bool MainWindow::CreateControls() {
   if (!CreateList()) return false;
   // Made after the list, so it lies under it; never shown.
   编辑框2 = Child(L"EDIT", L"", kEdit | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0, 分组框2,
-               kIdEdit2);
+                  kIdEdit2);
   if (编辑框2 == nullptr || !CreateStatusBar()) return false;
   // No length limit: 0 sets the system maximum.
   SendMessageW(编辑框1, EM_SETLIMITTEXT, 0, 0);
@@ -203,10 +201,10 @@ bool MainWindow::CreateControls() {
 }
 
 bool MainWindow::CreateList() {
-  超级列表框1 = Child(WC_LISTVIEWW, L"",
-                   WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL |
-                       LVS_SHOWSELALWAYS,
-                   0, 分组框2, kIdList1);
+  超级列表框1 =
+      Child(WC_LISTVIEWW, L"",
+            WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0,
+            分组框2, kIdList1);
   if (超级列表框1 == nullptr) return false;
   // A cell cut at its column's edge unfolds when the pointer rests on it.
   SendMessageW(超级列表框1, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP,
@@ -229,8 +227,8 @@ bool MainWindow::CreateList() {
 bool MainWindow::CreateStatusBar() {
   // Docked at the bottom, no size grip: the window cannot be resized.
   // With tooltips, a part too narrow for its text shows it whole on hover.
-  状态条1 = Child(STATUSCLASSNAMEW, L"", WS_VISIBLE | CCS_BOTTOM | SBARS_TOOLTIPS, 0, hwnd(),
-                  kIdStatus1);
+  状态条1 =
+      Child(STATUSCLASSNAMEW, L"", WS_VISIBLE | CCS_BOTTOM | SBARS_TOOLTIPS, 0, hwnd(), kIdStatus1);
   if (状态条1 == nullptr) return false;
   progressBar = Child(PROGRESS_CLASSW, L"", PBS_SMOOTH, 0, 状态条1, kIdProgress);
   if (progressBar == nullptr || !SetWindowSubclass(progressBar, ProgressBarProc, kIdProgress, 0)) {
@@ -249,7 +247,8 @@ void MainWindow::ApplyFont() {
   HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   UniqueFont scaled;
   LOGFONTW logFont{};
-  if (dpi_ != USER_DEFAULT_SCREEN_DPI && GetObjectW(font, sizeof logFont, &logFont) == sizeof logFont) {
+  if (dpi_ != USER_DEFAULT_SCREEN_DPI &&
+      GetObjectW(font, sizeof logFont, &logFont) == sizeof logFont) {
     logFont.lfHeight = MulDiv(logFont.lfHeight, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI);
     scaled.reset(CreateFontIndirectW(&logFont));
     if (scaled) font = scaled.get();
@@ -333,8 +332,8 @@ int MainWindow::AppendRow() {
   item.mask = LVIF_TEXT;
   item.iItem = static_cast<int>(SendMessageW(超级列表框1, LVM_GETITEMCOUNT, 0, 0));
   item.pszText = const_cast<wchar_t*>(L"");
-  const int row = static_cast<int>(SendMessageW(超级列表框1, LVM_INSERTITEMW, 0,
-                                                reinterpret_cast<LPARAM>(&item)));
+  const int row = static_cast<int>(
+      SendMessageW(超级列表框1, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
   if (row < 0 || row > static_cast<int>(rows_.size())) return -1;
   rows_.insert(rows_.begin() + row, std::array<Text, kListColumns>{});
   return row;
@@ -472,7 +471,8 @@ LRESULT MainWindow::OnNotify(const NMHDR* header) {
       header->code == HDN_DIVIDERDBLCLICKW || header->code == HDN_DIVIDERDBLCLICKA) {
     const auto* change = reinterpret_cast<const NMHEADERW*>(header);
     if (超级列表框1 != nullptr &&
-        header->hwndFrom == reinterpret_cast<HWND>(SendMessageW(超级列表框1, LVM_GETHEADER, 0, 0)) &&
+        header->hwndFrom ==
+            reinterpret_cast<HWND>(SendMessageW(超级列表框1, LVM_GETHEADER, 0, 0)) &&
         change->iItem == 0) {
       return TRUE;
     }
@@ -485,8 +485,9 @@ void MainWindow::OnDpiChanged(UINT dpi, const RECT* suggested) {
   ApplyFont();
   PlaceControls();
   if (suggested != nullptr) {
-    SetWindowPos(hwnd(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd(), nullptr, suggested->left, suggested->top,
+                 suggested->right - suggested->left, suggested->bottom - suggested->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 

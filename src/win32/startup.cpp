@@ -1,6 +1,7 @@
 #include "win32/startup.h"
 
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include "http/request.h"
@@ -16,7 +17,8 @@ bool PrepareWindowThread() {
   (void)EnterRunDirectory();
   INITCOMMONCONTROLSEX classes{};
   classes.dwSize = sizeof classes;
-  classes.dwICC = ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS;
+  classes.dwICC =
+      ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS;
   if (!InitCommonControlsEx(&classes)) return false;
   return InstallWin32WindowOps();
 }

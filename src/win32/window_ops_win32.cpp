@@ -192,7 +192,8 @@ class Win32WindowOps final : public WindowOps {
 
   Text EditGetText(Control* box) override {
     return OnWindowThread([&]() -> Text {
-      if (MainWindow* window = WindowOf(box, Win32Control::Kind::kBookBuffer)) return window->Book();
+      if (MainWindow* window = WindowOf(box, Win32Control::Kind::kBookBuffer))
+        return window->Book();
       if (WindowOf(box, Win32Control::Kind::kNameBox) != nullptr) return NameBoxText(HwndOf(box));
       return Text();
     });

@@ -13,12 +13,12 @@ namespace vellumara {
 
 // The window's texts, code page 936.
 inline constexpr std::string_view kCaption = "Vellumara V1.0 - Orsolen";
-inline constexpr std::string_view kOperationBoxText = "\xb2\xd9\xd7\xf7\xbf\xf2";      // 操作框
-inline constexpr std::string_view kNameLabelText = "\xd0\xa1\xcb\xb5\xc3\xfb:";        // 小说名:
-inline constexpr std::string_view kSearchButtonText = "\xcb\xd1  \xcb\xf7";            // 搜  索
-inline constexpr std::string_view kExportButtonText = "\xc9\xfa\xb3\xc9TXT";           // 生成TXT
+inline constexpr std::string_view kOperationBoxText = "\xb2\xd9\xd7\xf7\xbf\xf2";  // 操作框
+inline constexpr std::string_view kNameLabelText = "\xd0\xa1\xcb\xb5\xc3\xfb:";    // 小说名:
+inline constexpr std::string_view kSearchButtonText = "\xcb\xd1  \xcb\xf7";        // 搜  索
+inline constexpr std::string_view kExportButtonText = "\xc9\xfa\xb3\xc9TXT";       // 生成TXT
 inline constexpr std::string_view kResultBoxText = "\xcb\xd1\xcb\xf7\xbd\xe1\xb9\xfb";  // 搜索结果
-inline constexpr std::string_view kHintText = "\xcc\xe1\xca\xbe:";                     // 提示:
+inline constexpr std::string_view kHintText = "\xcc\xe1\xca\xbe:";                      // 提示:
 
 struct ListColumn {
   std::string_view title;

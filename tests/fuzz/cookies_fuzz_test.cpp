@@ -18,8 +18,8 @@ using fuzz::FuzzRun;
 using fuzz::Rng;
 
 const fuzz::Pieces kValuePieces{
-    {6, "", 'a', 'z'}, {3, "", '0', '9'}, {3, " "}, {1, "\xa1\xa1"}, {1, "="}, {1, "deleted"},
-    {1, "\xb0\xa1"}, {1, "", 0x80, 0xFF}, {1, "\""}, {1, "/"}, {1, ";"},
+    {6, "", 'a', 'z'}, {3, "", '0', '9'},   {3, " "},  {1, "\xa1\xa1"}, {1, "="}, {1, "deleted"},
+    {1, "\xb0\xa1"},   {1, "", 0x80, 0xFF}, {1, "\""}, {1, "/"},        {1, ";"},
 };
 
 std::string Cookies(Rng& rng) {
@@ -53,7 +53,9 @@ TEST(CookiesFuzz, MergeKeepsItsPromises) {
     Rng rng = run.InputRng(i);
     const std::string oldBefore = Cookies(rng);
     const std::string newBefore = Cookies(rng);
-    auto args = [&] { return Args().Add("oldCookies", oldBefore).Add("newCookies", newBefore).str(); };
+    auto args = [&] {
+      return Args().Add("oldCookies", oldBefore).Add("newCookies", newBefore).str();
+    };
 
     Text oldCookies = oldBefore;
     Text newCookies = newBefore;
@@ -70,9 +72,8 @@ TEST(CookiesFuzz, MergeKeepsItsPromises) {
       clean = clean && ref::RemoveSpaces(item) == item && ref::Right(item, 8) != "=deleted" &&
               seen.insert(item).second;
     }
-    run.Expect(clean, i, "merged text has a space, a deleted or a repeated item", [&] {
-      return args() + ",\n    merged = " + fuzz::Show(merged);
-    });
+    run.Expect(clean, i, "merged text has a space, a deleted or a repeated item",
+               [&] { return args() + ",\n    merged = " + fuzz::Show(merged); });
 
     // the new items first, then the earlier ones whose name no new item has,
     // each once, joined by "; " and split again as the merge does

@@ -94,7 +94,8 @@ class Pieces {
   // Pieces glued together until the text is about `maxLength` bytes at most
   // (the last piece may run over by a few bytes); often short, sometimes empty.
   std::string Text(Rng& rng, int maxLength) const {
-    const int target = rng.Chance(10) ? 0 : rng.Range(0, rng.Chance(70) ? maxLength / 3 : maxLength);
+    const int target =
+        rng.Chance(10) ? 0 : rng.Range(0, rng.Chance(70) ? maxLength / 3 : maxLength);
     std::string out;
     while (static_cast<int>(out.size()) < target) out += One(rng);
     return out;
@@ -111,17 +112,26 @@ inline const std::string kQuoteToken = "#\xd2\xfd\xba\xc5";
 // Bytes every parser meets: double-byte lead bytes, separators, both kinds of
 // space, line breaks, pieces of markers and of addresses. No NUL: Text has none.
 inline const Pieces kTextPieces{
-    {4, "", 0x80, 0xFF},           // a lead byte; whatever follows is its second byte
-    {3, "", 0x01, 0x7F},           // any single-byte character
+    {4, "", 0x80, 0xFF},  // a lead byte; whatever follows is its second byte
+    {3, "", 0x01, 0x7F},  // any single-byte character
     {3, "", 'A', 'Z'},
     {3, "", 'a', 'z'},
     {2, "", '0', '9'},
-    {2, "\""}, {2, ":"}, {2, ";"}, {2, "="}, {2, "/"}, {2, "."}, {1, "?"}, {1, ","},
+    {2, "\""},
+    {2, ":"},
+    {2, ";"},
+    {2, "="},
+    {2, "/"},
+    {2, "."},
+    {1, "?"},
+    {1, ","},
     {3, " "},
-    {2, "\xa1\xa1"},               // ideographic space
-    {1, "\xb0\xa1"},               // an ordinary double-byte character
-    {1, "\xb0" "A"},               // a second byte that looks like a letter
-    {1, "\xa3\xb1"},               // full-width digit one
+    {2, "\xa1\xa1"},  // ideographic space
+    {1, "\xb0\xa1"},  // an ordinary double-byte character
+    {1,
+     "\xb0"
+     "A"},            // a second byte that looks like a letter
+    {1, "\xa3\xb1"},  // full-width digit one
     {2, "\r\n"},
     {1, kQuoteToken},
     {1, "#"},

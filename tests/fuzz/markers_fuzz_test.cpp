@@ -22,9 +22,22 @@ using fuzz::Rng;
 // Pages: the common bytes plus the pieces of markers the tests pick from.
 const fuzz::Pieces kPagePieces{
     {10, "", 0x01, 0xFF},
-    {3, "<"}, {3, ">"}, {2, "'"}, {2, "\""}, {2, " "}, {1, "\xa1\xa1"}, {1, "\r\n"},
-    {2, fuzz::kQuoteToken}, {1, "#"}, {1, "\xd2\xfd"}, {1, "<li>"}, {1, "</li>"},
-    {2, "", 'a', 'c'}, {1, "", 'A', 'C'}, {2, "", 0x80, 0xFF}, {1, "http://"},
+    {3, "<"},
+    {3, ">"},
+    {2, "'"},
+    {2, "\""},
+    {2, " "},
+    {1, "\xa1\xa1"},
+    {1, "\r\n"},
+    {2, fuzz::kQuoteToken},
+    {1, "#"},
+    {1, "\xd2\xfd"},
+    {1, "<li>"},
+    {1, "</li>"},
+    {2, "", 'a', 'c'},
+    {1, "", 'A', 'C'},
+    {2, "", 0x80, 0xFF},
+    {1, "http://"},
 };
 
 // What the pump has seen during the current call, and the input to print
@@ -86,9 +99,9 @@ TEST(MarkersFuzz, TextBetweenAgreesWithReferenceWalk) {
     const Text got = TextBetween(text, startMarker, endMarker, startPos, ignoreCase);
     run.Expect(text.find(got) != std::string::npos, i, "TextBetween result not inside the text",
                args);
-    run.Expect(got == ref::Between(text, startMarker, endMarker, startPos,
-                                   ignoreCase.value_or(false)),
-               i, "TextBetween differs from the walk", args);
+    run.Expect(
+        got == ref::Between(text, startMarker, endMarker, startPos, ignoreCase.value_or(false)), i,
+        "TextBetween differs from the walk", args);
   }
   run.Finish(i);
 }
@@ -130,7 +143,8 @@ TEST(MarkersFuzz, ExtractAllBetweenEndsAndAgrees) {
     // that pumps more than four times per byte is going round in circles.
     watch.calls = 0;
     watch.limit = 4L * (L + 3);
-    watch.input = "seed " + std::to_string(run.seed()) + ", input " + std::to_string(i) + ":\n  " + args();
+    watch.input =
+        "seed " + std::to_string(run.seed()) + ", input " + std::to_string(i) + ":\n  " + args();
 
     TextList list{"left over", "from before"};
     const int count = ExtractAllBetween(text, startMarker, endMarker, list, options);
@@ -166,12 +180,14 @@ TEST(MarkersFuzz, ExtractAllBetweenEndsAndAgrees) {
     const ref::Extracted want = ref::ExtractAll(text, startMarker, endMarker, a);
     std::vector<std::string> got;
     for (int k = 1; k <= TextListCount(list); ++k) got.push_back(TextListItem(list, k));
-    run.Expect(got == want.items, i, "ExtractAllBetween items differ from the walk",
-               [&] { return args() + ",\n    expected = " + fuzz::Show(want.items) +
-                            ",\n    got = " + fuzz::Show(got); });
-    run.Expect(watch.calls == want.pumps, i, "ExtractAllBetween event pumps differ",
-               [&] { return args() + ",\n    expected pumps = " + std::to_string(want.pumps) +
-                            ", got " + std::to_string(watch.calls); });
+    run.Expect(got == want.items, i, "ExtractAllBetween items differ from the walk", [&] {
+      return args() + ",\n    expected = " + fuzz::Show(want.items) +
+             ",\n    got = " + fuzz::Show(got);
+    });
+    run.Expect(watch.calls == want.pumps, i, "ExtractAllBetween event pumps differ", [&] {
+      return args() + ",\n    expected pumps = " + std::to_string(want.pumps) + ", got " +
+             std::to_string(watch.calls);
+    });
   }
   run.Finish(i);
 }
@@ -200,10 +216,9 @@ TEST(MarkersFuzz, ReplacePairsAndHeaderValueAgree) {
       return a.str();
     };
 
-    const Text got = ReplacePairs(text, count, startPos, matchCase, pairs[0].first,
-                                  pairs[0].second, pairs[1].first, pairs[1].second,
-                                  pairs[2].first, pairs[2].second, pairs[3].first,
-                                  pairs[3].second, pairs[4].first, pairs[4].second);
+    const Text got = ReplacePairs(text, count, startPos, matchCase, pairs[0].first, pairs[0].second,
+                                  pairs[1].first, pairs[1].second, pairs[2].first, pairs[2].second,
+                                  pairs[3].first, pairs[3].second, pairs[4].first, pairs[4].second);
     run.Expect(got == ref::Pairs(text, count, startPos, matchCase.value_or(false), pairs), i,
                "ReplacePairs differs from the walk", args);
     if (count && *count == 0) {

@@ -185,7 +185,7 @@ inline std::pair<Str, Str> TrimBoth(View t) {
     p = NextStart(t, p);
   }
   const int endAll = incomplete ? L : L + 1;
-  const int endIgnoring = run != -1 ? run : endAll;  // the cut byte ignored
+  const int endIgnoring = run != -1 ? run : endAll;      // the cut byte ignored
   const int endStopping = incomplete ? L : endIgnoring;  // the cut byte ends the run
   return {Str(t.substr(begin - 1, endIgnoring - begin)),
           Str(t.substr(begin - 1, endStopping - begin))};

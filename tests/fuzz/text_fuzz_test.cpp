@@ -19,10 +19,14 @@ using fuzz::Rng;
 // Texts for TextToInt: a run of what the number reader skips or reads, then
 // anything.
 const fuzz::Pieces kNumberPieces{
-    {4, "", '0', '9'}, {2, " "}, {1, "\t"}, {1, "\r\n"}, {1, "\v"}, {2, "-"}, {2, "+"},
-    {1, "\xa1\xa1"},   // ideographic space
-    {2, "\xa3\xb0"}, {2, "\xa3\xb9"}, {1, "\xa3\xad"}, {1, "\xa3\xab"},  // full-width 0 9 - +
-    {1, "\xa3"}, {1, "", 0x80, 0xFF}, {1, "", 'a', 'z'}, {1, "x"},
+    {4, "", '0', '9'}, {2, " "},
+    {1, "\t"},         {1, "\r\n"},
+    {1, "\v"},         {2, "-"},
+    {2, "+"},          {1, "\xa1\xa1"},  // ideographic space
+    {2, "\xa3\xb0"},   {2, "\xa3\xb9"},
+    {1, "\xa3\xad"},   {1, "\xa3\xab"},  // full-width 0 9 - +
+    {1, "\xa3"},       {1, "", 0x80, 0xFF},
+    {1, "", 'a', 'z'}, {1, "x"},
 };
 
 // A text of 0..12 pieces of the number alphabet, sometimes long digit runs
@@ -31,7 +35,8 @@ std::string NumberText(Rng& rng) {
   std::string out;
   const int n = rng.Range(0, 12);
   for (int k = 0; k < n; ++k) out += kNumberPieces.One(rng);
-  if (rng.Chance(10)) out += std::string(rng.Range(9, 25), static_cast<char>('0' + rng.Range(0, 9)));
+  if (rng.Chance(10))
+    out += std::string(rng.Range(9, 25), static_cast<char>('0' + rng.Range(0, 9)));
   if (rng.Chance(30)) out += fuzz::kTextPieces.Text(rng, 8);
   return out;
 }
@@ -74,9 +79,9 @@ TEST(TextFuzz, PrimitivesAgreeWithReferenceWalks) {
     const int found = FindText(text, sub, start, ignoreCase);
     run.Expect(found == ref::Find(text, sub, start, ignoreCase), i,
                "FindText(text, sub, start, ignoreCase) differs from the walk", args);
-    run.Expect(found == -1 || (found >= 1 && found <= L && (sub.empty() ||
-                               (found + ref::Len(sub) - 1 <= L &&
-                                ref::MatchAt(text, found, sub, ignoreCase)))),
+    run.Expect(found == -1 || (found >= 1 && found <= L &&
+                               (sub.empty() || (found + ref::Len(sub) - 1 <= L &&
+                                                ref::MatchAt(text, found, sub, ignoreCase)))),
                i, "FindText result is not an occurrence", args);
 
     // backward search: wholly before start
@@ -109,8 +114,7 @@ TEST(TextFuzz, TransformationsAgreeWithReferenceWalks) {
     const int L = ref::Len(text);
     const std::string find = fuzz::SearchText(rng, text, fuzz::kTextPieces);
     const std::optional<std::string> replacement =
-        rng.Chance(25) ? std::nullopt
-                       : std::optional<std::string>(fuzz::kTextPieces.Text(rng, 6));
+        rng.Chance(25) ? std::nullopt : std::optional<std::string>(fuzz::kTextPieces.Text(rng, 6));
     const std::optional<int> start = fuzz::MaybePosition(rng, L);
     const std::optional<int> count =
         rng.Chance(30) ? std::nullopt : std::optional<int>(fuzz::RandomPosition(rng, 4));
@@ -129,9 +133,9 @@ TEST(TextFuzz, TransformationsAgreeWithReferenceWalks) {
     std::optional<std::string_view> replacementView;
     if (replacement) replacementView = *replacement;
     const Text replaced = ReplaceSubtext(text, find, replacementView, start, count, caseSensitive);
-    run.Expect(replaced == ref::Replace(text, find, replacement.value_or(""), start, count,
-                                        caseSensitive),
-               i, "ReplaceSubtext differs from the walk", args);
+    run.Expect(
+        replaced == ref::Replace(text, find, replacement.value_or(""), start, count, caseSensitive),
+        i, "ReplaceSubtext differs from the walk", args);
     if (count && *count == 0) {
       run.Expect(replaced == text, i, "ReplaceSubtext with count 0 changed the text", args);
     }
@@ -162,9 +166,9 @@ TEST(TextFuzz, TransformationsAgreeWithReferenceWalks) {
     TextList list;
     TextListAppend(list, text);
     TextListAppend(list, find);
-    run.Expect(TextListCount(list) == 2 && TextListItem(list, 1) == text &&
-                   TextListItem(list, 2) == find,
-               i, "TextListAppend", args);
+    run.Expect(
+        TextListCount(list) == 2 && TextListItem(list, 1) == text && TextListItem(list, 2) == find,
+        i, "TextListAppend", args);
     TextListClear(list);
     run.Expect(TextListCount(list) == 0, i, "TextListClear", args);
   }
@@ -225,8 +229,7 @@ TEST(TextFuzz, NumbersAndBuffers) {
       beforeNul += static_cast<char>(c);
     }
     run.Expect(BytesToText(bytes) == beforeNul, i, "BytesToText(bytes)", args);
-    run.Expect(TextToBytes(text) == Bytes(text.begin(), text.end()), i, "TextToBytes(text)",
-               args);
+    run.Expect(TextToBytes(text) == Bytes(text.begin(), text.end()), i, "TextToBytes(text)", args);
 
     const int code = rng.Range(0, 255);
     const Text ch = CharFromCode(code);

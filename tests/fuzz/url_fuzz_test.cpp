@@ -16,19 +16,40 @@ using fuzz::FuzzRun;
 using fuzz::Rng;
 
 const fuzz::Pieces kHostPieces{
-    {6, "", 'a', 'z'}, {2, "", 'A', 'Z'}, {2, "", '0', '9'}, {4, "."}, {1, "-"},
-    {1, "\xb0\xa1"}, {1, "\xb0" "A"}, {1, "", 0x80, 0xFF}, {1, ":"}, {1, "?"},
+    {6, "", 'a', 'z'},
+    {2, "", 'A', 'Z'},
+    {2, "", '0', '9'},
+    {4, "."},
+    {1, "-"},
+    {1, "\xb0\xa1"},
+    {1,
+     "\xb0"
+     "A"},
+    {1, "", 0x80, 0xFF},
+    {1, ":"},
+    {1, "?"},
 };
 
 const fuzz::Pieces kPathPieces{
-    {6, "/"}, {6, "", 'a', 'z'}, {2, "", 'A', 'Z'}, {2, "?"}, {2, "="}, {1, "&"}, {1, "#"},
-    {1, ":"}, {1, "."}, {1, "http://"}, {1, "https://"}, {1, "\xb0\xa1"}, {1, "", 0x80, 0xFF},
+    {6, "/"},
+    {6, "", 'a', 'z'},
+    {2, "", 'A', 'Z'},
+    {2, "?"},
+    {2, "="},
+    {1, "&"},
+    {1, "#"},
+    {1, ":"},
+    {1, "."},
+    {1, "http://"},
+    {1, "https://"},
+    {1, "\xb0\xa1"},
+    {1, "", 0x80, 0xFF},
 };
 
 std::string Address(Rng& rng) {
   if (rng.Chance(20)) return fuzz::kTextPieces.Text(rng, 40);
-  static const char* const kSchemes[] = {"", "", "http://", "https://", "HTTP://", "Https://",
-                                         "http:/", "https", "http://http://"};
+  static const char* const kSchemes[] = {
+      "", "", "http://", "https://", "HTTP://", "Https://", "http:/", "https", "http://http://"};
   std::string out = kSchemes[rng.Range(0, 8)];
   out += kHostPieces.Text(rng, 24);
   if (rng.Chance(30)) {

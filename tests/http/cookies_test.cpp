@@ -26,11 +26,13 @@ TEST(CookiesTest, MergeCookies) {
       {"earlier deleted item", "a=deleted; b=2", "", "b=2", ""},
       {"deleted is exact case", "a=DELETED", "", "a=DELETED", ""},
       {"spaces in values are lost", "a=hello world", "", "a=helloworld", ""},
-      {"ideographic space removed", "a=1;\xa1\xa1" "b=2", "", "a=1; b=2", ""},
+      {"ideographic space removed",
+       "a=1;\xa1\xa1"
+       "b=2",
+       "", "a=1; b=2", ""},
       {"both empty", "", "", "", ""},
       // attributes are not understood: they merge like cookies
-      {"attributes as cookies", "a=1; path=/", "b=2; path=/x", "b=2; path=/x; a=1",
-       "b=2;path=/x"},
+      {"attributes as cookies", "a=1; path=/", "b=2; path=/x", "b=2; path=/x; a=1", "b=2;path=/x"},
       {"empty items", ";a=1;;", "", "; a=1", ""},
   };
   for (const MergeCase& c : cases) {

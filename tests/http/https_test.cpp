@@ -1,12 +1,12 @@
 // Exchanges over https with a loopback server whose certificate the test
 // makes itself: trusted, the exchange and a whole export go through; not
 // trusted, the exchange fails at once, says why, and is not tried again.
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <httplib.h>
@@ -30,8 +30,9 @@ using test::Gbk;
 bool MakeCertificate(const fs::path& dir, const std::string& stem) {
   const std::string command =
       "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
-      " -addext subjectAltName=IP:127.0.0.1 -keyout '" + (dir / (stem + ".key")).string() +
-      "' -out '" + (dir / (stem + ".pem")).string() + "' >/dev/null 2>&1";
+      " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+      (dir / (stem + ".key")).string() + "' -out '" + (dir / (stem + ".pem")).string() +
+      "' >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }
 
@@ -45,9 +46,8 @@ class HttpsSite {
         res.set_content(body, "text/html; charset=gbk");
       };
     };
-    server_.Get("/b/book.html",
-                page(Gbk("<span><a href=\"/b/1.html\">开始阅读</a></span> "
-                         "<a href=\"/b/\">查看目录</a>")));
+    server_.Get("/b/book.html", page(Gbk("<span><a href=\"/b/1.html\">开始阅读</a></span> "
+                                         "<a href=\"/b/\">查看目录</a>")));
     server_.Get("/b/", page("<li><a href='/b/1.html'>" + Gbk("第一章") +
                             "<span></span></a></li><li><a href='/b/2.html'>" + Gbk("第二章") +
                             "<span></span></a></li>"));
@@ -96,7 +96,8 @@ class HttpsTest : public ::testing::Test {
     settings.siteBase = site_->Base();
     settings.outputDirectory = dir_.Out().string();
     settings.limits = limits_;
-    return ExportBook(site_->Base() + "/b/book.html", Gbk("书"), window.controls().编辑框2, settings);
+    return ExportBook(site_->Base() + "/b/book.html", Gbk("书"), window.controls().编辑框2,
+                      settings);
   }
 
   test::ScratchDir dir_;

@@ -5,17 +5,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "support/host.h"
-#include "support/loopback_server.h"
 #include "http/request_text.h"
 #include "http/transport.h"
+#include "support/host.h"
+#include "support/loopback_server.h"
 #include "text/events.h"
 
 namespace vellumara {
@@ -92,7 +92,8 @@ TEST(RequestTextTest, AddressBecomesTheUrlCurlFetches) {
       {"no scheme", "site.example/a", "http://site.example:80/a"},
       // five letters pick the port, the scheme stays plain
       {"host named https...", "httpsrv.example/a", "http://httpsrv.example:443/a"},
-      {"dot segments sent as they are", "http://site.example/a/../b", "http://site.example:80/a/../b"},
+      {"dot segments sent as they are", "http://site.example/a/../b",
+       "http://site.example:80/a/../b"},
       // a typed book name goes in the query raw; curl would refuse the space
       {"space and GBK bytes escaped", "http://site.example/s?q=\xb6\xa8 x",
        "http://site.example:80/s?q=%B6%A8%20x"},
@@ -102,7 +103,10 @@ TEST(RequestTextTest, AddressBecomesTheUrlCurlFetches) {
       {"port 0", "http://site.example:/a", std::nullopt},
       {"port too large", "http://site.example:70000/a", std::nullopt},
       {"line break in the address", "http://site.example/a\r\nX-Evil: 1", std::nullopt},
-      {"GBK host", "http://\xb0" "A.example/", std::nullopt},
+      {"GBK host",
+       "http://\xb0"
+       "A.example/",
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,7 +118,8 @@ TEST(RequestTextTest, HeaderBlockBecomesWireLines) {
   using Lines = std::vector<std::string>;
   // a caller's trailing CR LF leaves an empty line inside the block, which
   // would end the header section early
-  EXPECT_EQ(internal::WireHeaderLines("X-A: 1\r\n\r\nAccept: */*"), (Lines{"X-A: 1", "Accept: */*"}));
+  EXPECT_EQ(internal::WireHeaderLines("X-A: 1\r\n\r\nAccept: */*"),
+            (Lines{"X-A: 1", "Accept: */*"}));
   // curl drops "Name:" with no value; "Name;" still goes out
   EXPECT_EQ(internal::WireHeaderLines("Referer: \r\nX-B: 2"), (Lines{"Referer;", "X-B: 2"}));
   // a lone CR or LF ends a line too, never reaching the wire inside a header
@@ -161,17 +166,20 @@ HttpLimits TestLimits() {
 std::atomic<int> gPumpCalls{0};
 std::atomic<std::thread::id> gEventThread{};
 
-void Respond(httplib::Response& res, const std::string& body) { res.set_content(body, "text/plain"); }
+void Respond(httplib::Response& res, const std::string& body) {
+  res.set_content(body, "text/plain");
+}
 
 class HttpRequestTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     HttpGlobalInit();
-    InstallEventPump({[] { ++gPumpCalls; },
-                      [] { return std::this_thread::get_id() == gEventThread.load(); }});
+    InstallEventPump(
+        {[] { ++gPumpCalls; }, [] { return std::this_thread::get_id() == gEventThread.load(); }});
     server_ = new LoopbackServer;
     httplib::Server& routes = server_->Routes();
-    routes.Get("/echo", [](const httplib::Request&, httplib::Response& res) { Respond(res, "hello"); });
+    routes.Get("/echo",
+               [](const httplib::Request&, httplib::Response& res) { Respond(res, "hello"); });
     routes.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
       Respond(res, req.body);
     });
@@ -185,9 +193,8 @@ class HttpRequestTest : public ::testing::Test {
       res.set_header("Set-Cookie", "c=3");
       Respond(res, "other");
     });
-    routes.Get("/cookies/echo", [](const httplib::Request&, httplib::Response& res) {
-      Respond(res, "echo");
-    });
+    routes.Get("/cookies/echo",
+               [](const httplib::Request&, httplib::Response& res) { Respond(res, "echo"); });
     routes.Get("/cookies/long", [](const httplib::Request&, httplib::Response& res) {
       res.set_header("X-Long", std::string(6000, 'x'));
       res.set_header("Set-Cookie", "d=4; path=/cookies");
@@ -218,15 +225,16 @@ class HttpRequestTest : public ::testing::Test {
     });
     routes.Get(R"(/chunked/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
       const std::size_t total = std::stoul(req.matches[1]);
-      res.set_chunked_content_provider("text/plain", [total](std::size_t offset, httplib::DataSink& sink) {
-        if (offset >= total) {
-          sink.done();
-        } else {
-          const std::string piece(std::min<std::size_t>(100, total - offset), 'c');
-          sink.write(piece.data(), piece.size());
-        }
-        return true;
-      });
+      res.set_chunked_content_provider(
+          "text/plain", [total](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= total) {
+              sink.done();
+            } else {
+              const std::string piece(std::min<std::size_t>(100, total - offset), 'c');
+              sink.write(piece.data(), piece.size());
+            }
+            return true;
+          });
     });
     // answers only once the caller's thread has been seen dispatching events
     routes.Get("/wait-for-pump", [](const httplib::Request&, httplib::Response& res) {
@@ -252,7 +260,9 @@ class HttpRequestTest : public ::testing::Test {
   }
 
   static std::string Url(std::string_view path) { return server_->Url(path); }
-  static std::string HostLine() { return "Host: 127.0.0.1:" + std::to_string(server_->Port()) + "\r\n"; }
+  static std::string HostLine() {
+    return "Host: 127.0.0.1:" + std::to_string(server_->Port()) + "\r\n";
+  }
 
   static LoopbackServer* server_;
 };
@@ -275,7 +285,8 @@ TEST_F(HttpRequestTest, PlainCallSendsTheDefaultHeaderBlock) {
 TEST_F(HttpRequestTest, CallerLinesJoinTheBlockAsSent) {
   const std::string address = Url("/echo");
   const Text defaults = DefaultBlockAfter(address);
-  const Text afterReferer = "\r\nAccept-Language: zh-cn\r\nContent-Type: application/x-www-form-urlencoded";
+  const Text afterReferer =
+      "\r\nAccept-Language: zh-cn\r\nContent-Type: application/x-www-form-urlencoded";
   struct Case {
     const char* name;
     Text given;
@@ -284,7 +295,8 @@ TEST_F(HttpRequestTest, CallerLinesJoinTheBlockAsSent) {
   } const cases[] = {
       {"one extra line", "X-A: 1", "X-A: 1\r\n" + defaults, kDefaultAgent},
       // the name test is exact-case, so our Accept comes as well
-      {"small-letter accept", "accept: text/html", "accept: text/html\r\n" + defaults, kDefaultAgent},
+      {"small-letter accept", "accept: text/html", "accept: text/html\r\n" + defaults,
+       kDefaultAgent},
       {"existing referer", "Referer: http://other.example/",
        "Referer: http://other.example/\r\nAccept: */*" + afterReferer, kDefaultAgent},
       // the caller's own agent line goes out instead of ours, in its spelling
@@ -299,9 +311,11 @@ TEST_F(HttpRequestTest, CallerLinesJoinTheBlockAsSent) {
     const RecordedRequest sent = server_->LastRequest();
     EXPECT_EQ(sent.HeaderCount("User-Agent"), 1);
     EXPECT_EQ(sent.Header("User-Agent"), c.agent);
-    const Text ourAgentLine = c.agent == kDefaultAgent ? "User-Agent: " + kDefaultAgent + "\r\n" : "";
+    const Text ourAgentLine =
+        c.agent == kDefaultAgent ? "User-Agent: " + kDefaultAgent + "\r\n" : "";
     EXPECT_EQ(sent.HeaderCount("Host"), 1);
-    EXPECT_EQ(SentBlock(sent, HostLine(), ourAgentLine), "GET /echo HTTP/1.1\r\n" + AsWireLines(c.block));
+    EXPECT_EQ(SentBlock(sent, HostLine(), ourAgentLine),
+              "GET /echo HTTP/1.1\r\n" + AsWireLines(c.block));
   }
 }
 
@@ -466,8 +480,8 @@ TEST_F(HttpRequestTest, RedirectsFollowedUnlessTurnedOff) {
 
   // a loop is given up after ten redirects
   server_->ClearRecords();
-  EXPECT_TRUE(HttpRequest(Url("/loop"), {}, {}, nullptr, nullptr, nullptr, nullptr, {}, nullptr,
-                          {}, &outcome)
+  EXPECT_TRUE(HttpRequest(Url("/loop"), {}, {}, nullptr, nullptr, nullptr, nullptr, {}, nullptr, {},
+                          &outcome)
                   .empty());
   EXPECT_NE(outcome.error, "");
   EXPECT_EQ(server_->Requests().size(), 11u);
@@ -514,7 +528,8 @@ TEST_F(HttpRequestTest, NoServerGivesEmptyBytes) {
       {"refused port", closed.Url("/"), true, HttpErrorKind::kConnect},
       {"name that never resolves", unresolvable, true, HttpErrorKind::kConnect},
       {"empty address", "", false, HttpErrorKind::kBadAddress},
-      {"query taken as part of the host", "http://127.0.0.1?x=1", false, HttpErrorKind::kBadAddress},
+      {"query taken as part of the host", "http://127.0.0.1?x=1", false,
+       HttpErrorKind::kBadAddress},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -569,8 +584,10 @@ TEST_F(HttpRequestTest, SequentialCallsShareOneConnection) {
   }
   const std::vector<RecordedRequest> requests = server_->Requests();
   ASSERT_EQ(requests.size(), 11u);
-  for (std::size_t i = 1; i < 8; ++i) EXPECT_EQ(requests[i].connection, requests[0].connection) << i;
-  for (std::size_t i = 9; i < 11; ++i) EXPECT_EQ(requests[i].connection, requests[8].connection) << i;
+  for (std::size_t i = 1; i < 8; ++i)
+    EXPECT_EQ(requests[i].connection, requests[0].connection) << i;
+  for (std::size_t i = 9; i < 11; ++i)
+    EXPECT_EQ(requests[i].connection, requests[8].connection) << i;
 }
 
 TEST_F(HttpRequestTest, EventThreadKeepsDispatchingDuringTheTransfer) {

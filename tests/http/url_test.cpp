@@ -42,8 +42,14 @@ TEST(UrlTest, DecomposesAddresses) {
       {"scheme inside query", "site.example/go?to=http://other.example/x", "other.example",
        "other.example", 80, "/x"},
       // only letters at character starts are made small
-      {"double-byte host", "http://\xb0" "A.Example/P", "\xb0" "A.example", "\xb0" "A.example", 80,
-       "/P"},
+      {"double-byte host",
+       "http://\xb0"
+       "A.Example/P",
+       "\xb0"
+       "A.example",
+       "\xb0"
+       "A.example",
+       80, "/P"},
   };
   for (const AddressCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,8 +17,8 @@
 
 #include "qt/main_window.h"
 #include "qt/startup.h"
-#include "window/window_ops.h"
 #include "text/files.h"
+#include "window/window_ops.h"
 
 namespace {
 

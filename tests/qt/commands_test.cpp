@@ -1,29 +1,29 @@
 // The two commands end to end, through the real window (offscreen) and the
 // fixture site on 127.0.0.1.
+#include <sys/resource.h>
 #include <QCoreApplication>
-#include <QThread>
 #include <QProgressBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
-#include <sys/resource.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <csignal>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "qt/main_window.h"
 #include "scrape/commands.h"
 #include "scrape/export.h"
-#include "support/faulty_site.h"
 #include "support/bytes.h"
+#include "support/faulty_site.h"
 #include "support/fixture_site.h"
 #include "support/probe_run.h"
 #include "support/process_state.h"
-#include "qt/main_window.h"
 #include "text/codepage.h"
 
 namespace vellumara {
@@ -34,8 +34,6 @@ using test::ExpectedBookOne;
 using test::FixtureSite;
 using test::Gbk;
 using test::ReadWholeFile;
-
-
 
 // The statuses of a search, in order, ending with `last`.
 std::vector<Text> SearchStatuses(const Text& last) { return {Gbk("正在搜索中."), last}; }
@@ -82,7 +80,9 @@ class CommandsTest : public ::testing::Test {
     window_.按钮1->click();
   }
 
-  Text Cell(int row, int column) { return ListCellText(window_.controls().超级列表框1, row, column); }
+  Text Cell(int row, int column) {
+    return ListCellText(window_.controls().超级列表框1, row, column);
+  }
   int Rows() { return window_.超级列表框1->topLevelItemCount(); }
 
   // Export: selects row (none for -1), clicks "生成TXT" and waits until the
@@ -136,7 +136,8 @@ TEST_F(CommandsTest, SearchListsEveryResult) {
   struct Row {
     Text address, name, intro, author;
   } expected[] = {
-      {site_.Base() + "/book/1.html", Gbk("测试之书"), Gbk("一本用来测试的书，讲的是一个故事。"), Gbk("张三")},
+      {site_.Base() + "/book/1.html", Gbk("测试之书"), Gbk("一本用来测试的书，讲的是一个故事。"),
+       Gbk("张三")},
       {site_.Base() + "/book/2.html", Gbk("无简介之书"), Gbk("暂无简介"), Gbk("李四")},
       {site_.Base() + "/book/3.html", Gbk("无作者之书"), Gbk("没有作者的书"), ""},
       // ASCII spaces go, full-width ones stay; an empty introduction counts as none
@@ -255,10 +256,10 @@ TEST_F(CommandsTest, FailedChaptersLeaveAMarkedGapAndAreCounted) {
   ASSERT_TRUE(Export(3));
   EXPECT_EQ(ReadWholeFile(out_ / "空格　之书.txt"),
             Gbk("空格　之书\r\n\r\n"
-              "\r\n\r\n第一章 正常\r\n\r\n第一章正文。"
-              "\r\n\r\n第二章 不存在\r\n\r\n（本章获取失败）"
-              "\r\n\r\n第三章 无标记\r\n\r\n（本章获取失败）"
-              "\r\n\r\n第四章 重试\r\n\r\n重试后得到的正文。"));
+                "\r\n\r\n第一章 正常\r\n\r\n第一章正文。"
+                "\r\n\r\n第二章 不存在\r\n\r\n（本章获取失败）"
+                "\r\n\r\n第三章 无标记\r\n\r\n（本章获取失败）"
+                "\r\n\r\n第四章 重试\r\n\r\n重试后得到的正文。"));
   EXPECT_EQ(statuses_.back(), Gbk("书籍:空格　之书已生成TXT文本在程序目录下,其中2章获取失败"));
   int missing = 0;
   for (const std::string& t : site_.Targets()) missing += t == "/book/4/missing.html";
@@ -274,7 +275,8 @@ TEST_F(CommandsTest, ASiteThatStopsAnsweringIsNotAskedForTheRest) {
   ASSERT_TRUE(Export(3));
   EXPECT_EQ(statuses_.back(), Gbk("书籍:空格　之书已生成TXT文本在程序目录下,其中3章获取失败"));
   for (const std::string& t : site_.Targets()) EXPECT_NE(t, "/book/4/once500.html");
-  EXPECT_TRUE(ReadWholeFile(out_ / "空格　之书.txt").ends_with(Gbk("第四章 重试\r\n\r\n（本章获取失败）")));
+  EXPECT_TRUE(
+      ReadWholeFile(out_ / "空格　之书.txt").ends_with(Gbk("第四章 重试\r\n\r\n（本章获取失败）")));
 }
 
 TEST_F(CommandsTest, ADoubleClickStartsOneExport) {
@@ -316,7 +318,8 @@ TEST_F(CommandsTest, AnExportEndingDuringASearchLeavesSearchGrey) {
       window_.按钮2->click();
       step = Step::kWaitForExport;
     } else if (step == Step::kWaitForExport && !statuses_.empty() &&
-               statuses_.back() == Gbk("请先在搜索结果中选择一本书籍") && window_.按钮2->isEnabled()) {
+               statuses_.back() == Gbk("请先在搜索结果中选择一本书籍") &&
+               window_.按钮2->isEnabled()) {
       searchGreyAfterExport = !window_.按钮1->isEnabled();
       exportEnabledAgain = window_.按钮2->isEnabled();
       step = Step::kDone;
@@ -353,8 +356,8 @@ TEST_F(CommandsTest, AFailedWriteIsReportedAndKeepsTheOldFile) {
 
   // a directory that is not there
   settings_.outputDirectory = (out_ / "missing").string();
-  ExportReport report =
-      ExportBook(site_.Base() + "/book/1.html", Gbk("测试之书"), window_.controls().编辑框2, settings_);
+  ExportReport report = ExportBook(site_.Base() + "/book/1.html", Gbk("测试之书"),
+                                   window_.controls().编辑框2, settings_);
   EXPECT_FALSE(report.written);
   EXPECT_EQ(statuses_.back(), Gbk("书籍:测试之书的TXT文本无法写入程序目录"));
 }
@@ -366,8 +369,8 @@ TEST_F(CommandsTest, HostileBookNamesStayInTheOutputDirectory) {
   } cases[] = {{"../../x", ".._.._x.txt"}, {"a/b", "a_b.txt"}, {Gbk("名\\字"), "名_字.txt"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    ExportReport report = ExportBook(site_.Base() + "/book/1.html", c.name,
-                                     window_.controls().编辑框2, settings_);
+    ExportReport report =
+        ExportBook(site_.Base() + "/book/1.html", c.name, window_.controls().编辑框2, settings_);
     EXPECT_TRUE(report.written);
     EXPECT_EQ(fs::path(report.path), out_ / c.file);
     EXPECT_TRUE(fs::exists(out_ / c.file));
@@ -383,9 +386,9 @@ TEST_F(CommandsTest, ClosingDuringAnExportEndsAtOnceAndLeavesNoFile) {
   book.Publish(stalling);
   stalling.Set(test::TestBook::ChapterPath(1), test::FaultySite::Stall());
   stalling.Set("/cse/search",
-               test::FaultySite::Ok(test::SearchReply(stalling.Base() + test::TestBook::BookPath(),
-                                                      {book.name}),
-                                    "text/html; charset=utf-8"));
+               test::FaultySite::Ok(
+                   test::SearchReply(stalling.Base() + test::TestBook::BookPath(), {book.name}),
+                   "text/html; charset=utf-8"));
   test::ProbeRun run = test::RunProbe(
       VELLUMARA_EXPORT_CLOSE_PROBE,
       {"chapter", QString::fromStdString(stalling.Base() + "/cse/search?q="),

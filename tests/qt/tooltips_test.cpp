@@ -27,8 +27,8 @@ TEST_F(WindowTest, ALongStatusIsCutAndReadWholeInItsTooltip) {
 
   // the tip comes under the whole text, and goes with the next status
   SetStatusTip("/home/reader/Vellumara/" + longName + ".txt");
-  EXPECT_EQ(part->ToolTipText(),
-            DisplayText(status) + "\n" + DisplayText("/home/reader/Vellumara/" + longName + ".txt"));
+  EXPECT_EQ(part->ToolTipText(), DisplayText(status) + "\n" +
+                                     DisplayText("/home/reader/Vellumara/" + longName + ".txt"));
   SetStatus(Gbk("书籍:短"));
   EXPECT_TRUE(part->ToolTipText().isEmpty());
 }

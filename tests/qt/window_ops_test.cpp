@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/probe_run.h"
 #include "qt/window_fixture.h"
+#include "support/probe_run.h"
 #include "text/events.h"
 
 namespace vellumara {
@@ -26,7 +26,8 @@ void RunWorker(const std::function<void()>& work) {
     work();
     finished = true;
     // Wake the wait below.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
   });
   while (!finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   worker.join();
@@ -46,8 +47,8 @@ std::vector<BytesCase> BytesCases() {
   return {
       {"empty", ""},
       {"ascii", "http://book.example/12/index.html"},
-      {"chinese", "\xd0\xa1\xcb\xb5\xc3\xfb"},                 // 小说名
-      {"cut final lead byte", "ab\xd6\xd0\xce"},               // ab 中 + half of 文
+      {"chinese", "\xd0\xa1\xcb\xb5\xc3\xfb"},    // 小说名
+      {"cut final lead byte", "ab\xd6\xd0\xce"},  // ab 中 + half of 文
       {"lone high bytes", "\x80\xff\xfe"},
       {"line breaks and tab", "a\r\nb\n\tc\r"},
       {"markup", "<b>&nbsp;</b>"},
@@ -172,7 +173,7 @@ TEST_F(WindowOpsTest, WorkerCallsWaitAndKeepTheirOrder) {
   QObject::connect(window_->编辑框1, &QLineEdit::textChanged, [&nameChanges] { ++nameChanges; });
 
   constexpr int kRows = 200;
-  int late = 0;         // a call that returned before it was carried out
+  int late = 0;  // a call that returned before it was carried out
   int wrongIndex = 0;
   int wrongStatus = 0;
   RunWorker([&] {
@@ -216,7 +217,8 @@ TEST_F(WindowOpsTest, WorkerIsServedWhileAHandlerPumpsEvents) {
     worker = std::thread([&] {
       EXPECT_FALSE(OnEventThread());
       PumpEvents();  // nothing to do here, and must return
-      for (int i = 0; i < 20; ++i) ListSetCell(c_.超级列表框1, ListAppendRow(c_.超级列表框1), 1, "w");
+      for (int i = 0; i < 20; ++i)
+        ListSetCell(c_.超级列表框1, ListAppendRow(c_.超级列表框1), 1, "w");
       done = true;
     });
     // Generous bound so a broken pump fails instead of hanging.

@@ -31,8 +31,8 @@ TEST_F(WindowTest, OpensCentredWithItsFixedOuterSize) {
                                     screen.y() + (screen.height() - 340) / 2));
   // The client area is what is left inside the frame, and it cannot be resized.
   const QMargins margins = window_->windowHandle()->frameMargins();
-  EXPECT_EQ(window_->size(), QSize(491 - margins.left() - margins.right(),
-                                   340 - margins.top() - margins.bottom()));
+  EXPECT_EQ(window_->size(),
+            QSize(491 - margins.left() - margins.right(), 340 - margins.top() - margins.bottom()));
   EXPECT_EQ(window_->minimumSize(), window_->maximumSize());
 
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Vellumara V1.0 - Orsolen"));
@@ -251,7 +251,8 @@ TEST_F(WindowTest, TabVisitsTheEnabledTabStops) {
     std::vector<QWidget*> order;  // from 编辑框1, Tab after Tab
   };
   const std::vector<Case> cases = {
-      {"all enabled", false,
+      {"all enabled",
+       false,
        {window_->按钮1, window_->按钮2, window_->超级列表框1, window_->编辑框1}},
       {"search disabled", true, {window_->按钮2, window_->超级列表框1, window_->编辑框1}},
   };

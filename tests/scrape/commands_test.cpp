@@ -14,10 +14,10 @@
 #include "scrape/export.h"
 #include "scrape/search.h"
 #include "support/bytes.h"
-#include "support/host.h"
 #include "support/fake_window.h"
 #include "support/faulty_site.h"
 #include "support/fixture_site.h"
+#include "support/host.h"
 #include "support/scratch_dir.h"
 
 namespace vellumara {
@@ -136,8 +136,8 @@ TEST_F(CommandRoutinesTest, ATransientFailureIsTriedAgainAfterAPause) {
   EXPECT_EQ(Pauses(), std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(1000)});
   // the wait shows, between the chapter's status and the next one
   const std::vector<Text> statuses = window_.Statuses();
-  const auto retry = std::find(statuses.begin(), statuses.end(),
-                               Gbk("《第四章 重试》获取失败(第1次),1秒后重试"));
+  const auto retry =
+      std::find(statuses.begin(), statuses.end(), Gbk("《第四章 重试》获取失败(第1次),1秒后重试"));
   ASSERT_NE(retry, statuses.end());
   EXPECT_EQ(*(retry - 1), Gbk("正在处理 《第四章 重试》"));
   EXPECT_TRUE(window_.Buffer().ends_with(Gbk("第四章 重试\r\n\r\n重试后得到的正文。")));
@@ -168,8 +168,7 @@ TEST_F(CommandRoutinesTest, ExportsThatCannotStartSayWhyAndWriteNothing) {
   } cases[] = {
       {"book page missing", site_.Base() + "/book/none.html", Gbk("书"),
        Gbk("无法获取书籍页面,请稍后重试")},
-      {"book page says Warning", BookAddress(2), Gbk("无简介之书"),
-       Gbk("该书籍有错误!请更换书籍")},
+      {"book page says Warning", BookAddress(2), Gbk("无简介之书"), Gbk("该书籍有错误!请更换书籍")},
       {"catalogue without chapters", BookAddress(3), Gbk("无作者之书"),
        Gbk("章节目录中没有无作者之书的任何章节,未生成TXT文本")},
   };
@@ -207,9 +206,9 @@ class SecondExportTest : public ::testing::Test {
     book_ = test::TestBook::Make(Gbk("重来之书"), 3);
     book_.Publish(site_);
     site_.Set("/cse/search",
-              test::FaultySite::Ok(test::SearchReply(site_.Base() + test::TestBook::BookPath(),
-                                                     {book_.name}),
-                                   "text/html; charset=utf-8"));
+              test::FaultySite::Ok(
+                  test::SearchReply(site_.Base() + test::TestBook::BookPath(), {book_.name}),
+                  "text/html; charset=utf-8"));
   }
   Text Export(const SiteSettings& settings) {
     return ExportBook(site_.Base() + test::TestBook::BookPath(), book_.name,
@@ -267,8 +266,9 @@ TEST_F(SecondExportTest, AGappyExportGoesBesideACompleteFile) {
   EXPECT_EQ(Export(settings_), Gbk("书籍:重来之书的所有章节已生成TXT文本在程序目录下"));
   site_.Set(test::TestBook::ChapterPath(3), test::FaultySite::Status(404));
 
-  EXPECT_EQ(Export(settings_),
-            Gbk("书籍:重来之书有1章获取失败,已另存为重来之书（不完整）.txt,原有的完整文本未被替换"));
+  EXPECT_EQ(
+      Export(settings_),
+      Gbk("书籍:重来之书有1章获取失败,已另存为重来之书（不完整）.txt,原有的完整文本未被替换"));
   EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File()));
   EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile("重来之书（不完整）.txt")), book_.File({3})));
   // a gappy file is no complete one: the next gappy export replaces it

@@ -13,11 +13,11 @@ namespace {
 TEST(ShippedDefaults, AreTheOnesTheReadmePromises) {
   const HttpLimits http;
   EXPECT_EQ(http.connectTimeoutSeconds, 30);
-  EXPECT_EQ(http.lowSpeedSeconds, 60);   // under 1 byte/s for 60 s
-  EXPECT_EQ(http.totalSeconds, 600);     // 10 minutes
+  EXPECT_EQ(http.lowSpeedSeconds, 60);  // under 1 byte/s for 60 s
+  EXPECT_EQ(http.totalSeconds, 600);    // 10 minutes
   EXPECT_EQ(http.maxRedirects, 10);
   EXPECT_EQ(http.maxBodyBytes, 64LL << 20);
-  EXPECT_EQ(http.caFile, "");            // the system's certificate authorities
+  EXPECT_EQ(http.caFile, "");  // the system's certificate authorities
   EXPECT_EQ(internal::kMaxHeaderBytes, std::size_t{1} << 20);
 
   const SiteSettings site;
@@ -25,8 +25,8 @@ TEST(ShippedDefaults, AreTheOnesTheReadmePromises) {
   EXPECT_EQ(site.firstRetryPauseMs, 1000);  // 1 s, then 2 s
   EXPECT_EQ(site.maxRetryAfterSeconds, 10);
   EXPECT_EQ(site.maxFailuresInARow, 10);
-  EXPECT_EQ(site.outputDirectory, "");      // next to the program
-  EXPECT_FALSE(site.pause);                 // a real sleep
+  EXPECT_EQ(site.outputDirectory, "");  // next to the program
+  EXPECT_FALSE(site.pause);             // a real sleep
   EXPECT_EQ(site.limits.connectTimeoutSeconds, http.connectTimeoutSeconds);
   EXPECT_EQ(site.limits.lowSpeedSeconds, http.lowSpeedSeconds);
   EXPECT_EQ(site.limits.totalSeconds, http.totalSeconds);

@@ -4,8 +4,8 @@
 // what it cannot, and touches nothing but its own file in the output directory.
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,10 +19,10 @@
 #include "scrape/commands.h"
 #include "support/bytes.h"
 #include "support/fake_window.h"
-#include "support/scratch_dir.h"
 #include "support/faulty_site.h"
-#include "support/write_protect.h"
 #include "support/host.h"
+#include "support/scratch_dir.h"
+#include "support/write_protect.h"
 #include "text/codepage.h"
 #include "text/files.h"
 
@@ -132,7 +132,8 @@ class FaultsTest : public ::testing::Test {
 
   Text Done() const { return G("书籍:故障之书的所有章节已生成TXT文本在程序目录下"); }
   Text PartlyDone(int failed) const {
-    return G("书籍:故障之书已生成TXT文本在程序目录下,其中") + std::to_string(failed) + G("章获取失败");
+    return G("书籍:故障之书已生成TXT文本在程序目录下,其中") + std::to_string(failed) +
+           G("章获取失败");
   }
 
   FaultySite site_;
@@ -209,8 +210,7 @@ const ChapterFault kRecoverable[] = {
      [](const Text&) { return FaultySite::Status(503, "Retry-After: 1\r\n"); }, 2,
      std::vector{1000}},
     {"status_429_retry_after_0",
-     [](const Text&) { return FaultySite::Status(429, "Retry-After: 0\r\n"); }, 2,
-     std::vector{10}},
+     [](const Text&) { return FaultySite::Status(429, "Retry-After: 0\r\n"); }, 2, std::vector{10}},
     {"status_408", [](const Text&) { return FaultySite::Status(408); }, 2, std::vector{10}},
     {"status_500", [](const Text&) { return FaultySite::Status(500); }, 2, std::vector{10}},
     {"status_502", [](const Text&) { return FaultySite::Status(502); }, 2, std::vector{10}},
@@ -256,8 +256,7 @@ const ChapterFault kLasting[] = {
      std::vector{1000, 1000}},
     // a wait longer than we are willing to give is not waited for
     {"status_503_retry_after_a_day",
-     [](const Text&) { return FaultySite::Status(503, "Retry-After: 86400\r\n"); }, 3,
-     kTwoPauses},
+     [](const Text&) { return FaultySite::Status(503, "Retry-After: 86400\r\n"); }, 3, kTwoPauses},
     {"stall_until_the_stall_limit", [](const Text&) { return FaultySite::Stall(); }, 3, kTwoPauses},
     // the HTTP library may add tries of its own on a reused connection
     {"closed_without_reply", [](const Text&) { return FaultySite::Silent(); }, 0, kTwoPauses},
@@ -385,15 +384,16 @@ const PageFault kPageFaults[] = {
     {"book_page_stalls", TestBook::BookPath(), FaultySite::Stall(), "无法获取书籍页面,请稍后重试"},
     {"book_page_reset", TestBook::BookPath(), FaultySite::ResetMidBody(std::string(4000, 'x')),
      "无法获取书籍页面,请稍后重试"},
-    {"book_page_endless", TestBook::BookPath(), FaultySite::Endless(), "无法获取书籍页面,请稍后重试"},
+    {"book_page_endless", TestBook::BookPath(), FaultySite::Endless(),
+     "无法获取书籍页面,请稍后重试"},
     {"catalogue_503", TestBook::CataloguePath(), FaultySite::Status(503, "Retry-After: 1\r\n"),
      "无法获取章节目录,请稍后重试"},
     {"catalogue_endless", TestBook::CataloguePath(), FaultySite::Endless(),
      "无法获取章节目录,请稍后重试"},
     {"catalogue_redirect_loop", TestBook::CataloguePath(),
      FaultySite::Redirect(TestBook::CataloguePath()), "无法获取章节目录,请稍后重试"},
-    {"catalogue_cut_short", TestBook::CataloguePath(),
-     FaultySite::CutShort(std::string(4000, 'x')), "无法获取章节目录,请稍后重试"},
+    {"catalogue_cut_short", TestBook::CataloguePath(), FaultySite::CutShort(std::string(4000, 'x')),
+     "无法获取章节目录,请稍后重试"},
     {"book_page_without_catalogue_link", TestBook::BookPath(),
      FaultySite::Ok("<html><body><span class=\"btn\">no link here</span></body></html>"),
      "书籍页面中找不到故障之书的章节目录"},
@@ -455,7 +455,8 @@ TEST_F(FaultsTest, TheDefaultOutputDirectoryIsTheProgramsOwn) {
   book_ = TestBook::Make(G("默认目录之书") + std::to_string(::getpid()), 2);
   book_.Publish(site_);
   ListBook();
-  const fs::path file = test::PathFromUtf8(RunDirectory()) / test::PathFromUtf8(GbkToUtf8(book_.name) + ".txt");
+  const fs::path file =
+      test::PathFromUtf8(RunDirectory()) / test::PathFromUtf8(GbkToUtf8(book_.name) + ".txt");
   struct Remove {
     fs::path path;
     ~Remove() {
@@ -485,7 +486,10 @@ TEST_F(FaultsTest, AWriteRefusedForLackOfPermissionKeepsTheOldFile) {
 TEST_F(FaultsTest, InvalidBytesInAChapterReachTheFileUnchanged) {
   // 0x80 and 0xFF lead no code page 936 character, 0x7F is never a second
   // byte; the page ends with a lone lead byte
-  const Text odd = "ab\x80" "c\xff" "d\x81\x7f";
+  const Text odd =
+      "ab\x80"
+      "c\xff"
+      "d\x81\x7f";
   site_.Set(TestBook::ChapterPath(2),
             FaultySite::Ok(TestBook::ChapterPageWith(odd + "&nbsp;e<br />f") + "\x81"));
   book_.cleaned[1] = odd + " e\r\nf";

@@ -59,7 +59,7 @@ TEST(BookFileName, IsUtf8WithExtensionAndFitsTheFileSystem) {
   ASSERT_TRUE(file);
   EXPECT_LE(FileNameLength(*file), kMaxFileNameLength);
   EXPECT_TRUE(file->ends_with(".txt"));
-  EXPECT_EQ((file->size() - 4) % 3, 0u);  // whole UTF-8 characters only
+  EXPECT_EQ((file->size() - 4) % 3, 0u);                     // whole UTF-8 characters only
   EXPECT_GT(FileNameLength(*file), kMaxFileNameLength - 3);  // one more would not fit
 }
 

@@ -15,9 +15,9 @@
 #include "scrape/export.h"
 #include "support/bytes.h"
 #include "support/fake_window.h"
-#include "support/scratch_dir.h"
 #include "support/faulty_site.h"
 #include "support/host.h"
+#include "support/scratch_dir.h"
 #include "text/codepage.h"
 #include "text/files.h"
 
@@ -98,7 +98,11 @@ TEST_F(HostileTest, BookNamesFromTheSearchReplyStayInsideTheOutputDirectory) {
       {"device before a dot", "aux.txt", "aux_.txt.txt"},
       {"backslash", "a\\b", "a_b.txt"},
       {"double quote", "a\"c", "a_c.txt"},
-      {"control characters", "a\tb\x01" "c\x1b" "d\x7f", "a_b_c_d_.txt"},
+      {"control characters",
+       "a\tb\x01"
+       "c\x1b"
+       "d\x7f",
+       "a_b_c_d_.txt"},
       {"300 bytes", Text(300, 'a'), longAscii + ".txt"},
       {"second bytes 0x5C and 0x7C", "\x81\x5c\x81\x7c", "乗亅.txt"},
       {"full-width spaces only", G("　　"), "　　.txt"},
@@ -180,8 +184,8 @@ TEST_F(HostileTest, ANameOfOnlySpacesIsRefused) {
 // --- chapter titles and paths, as the catalogue gives them --------------------
 
 TEST_F(HostileTest, ChapterTitlesReachTheFileAsTheyAre) {
-  book_.titles = {"../../etc/x", "/abs", "CON", "a\\b", "\x01\x1b[31m", Repeat(G("章"), 150),
-                  "\x81\x5c"};
+  book_.titles = {"../../etc/x",        "/abs",    "CON", "a\\b", "\x01\x1b[31m",
+                  Repeat(G("章"), 150), "\x81\x5c"};
   book_.texts.resize(book_.titles.size(), "text");
   book_.cleaned.resize(book_.titles.size(), "text");
   book_.Publish(site_);
@@ -248,11 +252,11 @@ TEST_F(HostileTest, APathCannotPointAtAnotherHost) {
 TEST_F(HostileTest, ATenMegabyteSearchReply) {
   // one result with a 10 MB introduction among a thousand ordinary ones
   const std::string huge = Repeat("简介很长。", 10 * 1024 * 1024 / 15);
-  std::string reply = test::SearchReply(site_.Base() + TestBook::BookPath(),
-                                           std::vector<Text>(500, G("书")));
+  std::string reply =
+      test::SearchReply(site_.Base() + TestBook::BookPath(), std::vector<Text>(500, G("书")));
   const std::string block = "<p class=\"result-game-item-desc\">";
-  std::string tail = test::SearchReply(site_.Base() + TestBook::BookPath(),
-                                          std::vector<Text>(500, G("书")));
+  std::string tail =
+      test::SearchReply(site_.Base() + TestBook::BookPath(), std::vector<Text>(500, G("书")));
   reply.insert(reply.rfind(block) + block.size(), huge);
   reply += tail;
   ASSERT_GT(reply.size(), 10u << 20);
@@ -330,8 +334,7 @@ TEST_F(HostileTest, CatalogueAndChapterMarkersInASurprisingOrder) {
             FaultySite::Ok(end + "<li><a href=<li><a href='/b/1.html'>" + book_.titles[0] + end +
                            "<li><a href='/b/2.html'>" + book_.titles[1] + end +
                            "<li><a href='/b/3.html'>lost"));
-  site_.Set(TestBook::ChapterPath(2),
-            FaultySite::Ok("</div>" + book_.ChapterPage(2)));
+  site_.Set(TestBook::ChapterPath(2), FaultySite::Ok("</div>" + book_.ChapterPage(2)));
   ListBooks({G("书")});
   ASSERT_EQ(Ui().Search("x"), 1);
 

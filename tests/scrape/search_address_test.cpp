@@ -22,7 +22,8 @@ TEST(SearchAddress, EncodesEveryByteOfTheNameButUnreservedOnes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(SearchAddress(c.in, "http://h/cse/search?q="), "http://h/cse/search?q=" + c.query + tail);
+    EXPECT_EQ(SearchAddress(c.in, "http://h/cse/search?q="),
+              "http://h/cse/search?q=" + c.query + tail);
   }
 }
 

@@ -74,8 +74,8 @@ class FaultySite {
     return [body = std::move(body), contentType = std::move(contentType)](test::RawServer&, int fd,
                                                                           int) {
       return Send(fd, Head(200, "OK",
-                           "Content-Type: " + contentType + "\r\nContent-Length: " +
-                               std::to_string(body.size()) + "\r\n") +
+                           "Content-Type: " + contentType +
+                               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n") +
                           body);
     };
   }
@@ -237,13 +237,15 @@ struct TestBook {
 
   [[nodiscard]] Text BookPage() const {
     return Utf8ToGbk("<html><body><h1>") + name +
-           Utf8ToGbk("</h1><span class=\"btn\"><a href=\"/b/1.html\">开始阅读</a></span> "
-                     "<span class=\"btn\"><a href=\"/b/\">查看目录</a></span></body></html>");
+           Utf8ToGbk(
+               "</h1><span class=\"btn\"><a href=\"/b/1.html\">开始阅读</a></span> "
+               "<span class=\"btn\"><a href=\"/b/\">查看目录</a></span></body></html>");
   }
   [[nodiscard]] Text CataloguePage() const {
     Text page = "<html><body><ul>\r\n";
     for (int i = 1; i <= Count(); ++i) {
-      page += "<li><a href='" + ChapterPath(i) + "'>" + titles[i - 1] + "<span></span></a></li>\r\n";
+      page +=
+          "<li><a href='" + ChapterPath(i) + "'>" + titles[i - 1] + "<span></span></a></li>\r\n";
     }
     return page + "</ul></body></html>";
   }
@@ -277,12 +279,14 @@ struct TestBook {
 inline std::string SearchReply(const std::string& address, const std::vector<Text>& names) {
   std::string page = "<html><body><div class=\"result-list\">\r\n";
   for (const Text& name : names) {
-    page += "<div class=\"result-item\"><div class=\"result-game-item-detail\">\r\n"
-            "<h3><a cpos=\"title\" href=\"" + address + "\" title=\"" + GbkToUtf8(name) +
-            "\" class=\"result-game-item-title-link\">x</a></h3>\r\n"
-            "<p class=\"result-game-item-desc\">简介</p>\r\n"
-            "<p><span>作者：</span><span>某人</span></p>\r\n"
-            "<p><span>更新状态：</span>完本</p></div></div>\r\n";
+    page +=
+        "<div class=\"result-item\"><div class=\"result-game-item-detail\">\r\n"
+        "<h3><a cpos=\"title\" href=\"" +
+        address + "\" title=\"" + GbkToUtf8(name) +
+        "\" class=\"result-game-item-title-link\">x</a></h3>\r\n"
+        "<p class=\"result-game-item-desc\">简介</p>\r\n"
+        "<p><span>作者：</span><span>某人</span></p>\r\n"
+        "<p><span>更新状态：</span>完本</p></div></div>\r\n";
   }
   return page + "</div></body></html>";
 }

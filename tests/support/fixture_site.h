@@ -111,7 +111,8 @@ class FixtureSite {
     std::stringstream content;
     content << in.rdbuf();
     std::string page = content.str();
-    for (std::size_t at; (at = page.find("{base}")) != std::string::npos;) page.replace(at, 6, Base());
+    for (std::size_t at; (at = page.find("{base}")) != std::string::npos;)
+      page.replace(at, 6, Base());
     return page;
   }
 

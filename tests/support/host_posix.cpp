@@ -49,16 +49,16 @@ WriteProtect::WriteProtect(const std::filesystem::path& dir) : dir_(dir) {
 }
 
 WriteProtect::~WriteProtect() {
-    if (how_ == How::kMode) ::chmod(dir_.c_str(), oldMode_);
-    if (how_ == How::kImmutable) {
-      const int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
-      int flags = 0;
-      if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-        flags &= ~FS_IMMUTABLE_FL;
-        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-      }
-      if (fd >= 0) ::close(fd);
+  if (how_ == How::kMode) ::chmod(dir_.c_str(), oldMode_);
+  if (how_ == How::kImmutable) {
+    const int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
     }
+    if (fd >= 0) ::close(fd);
   }
+}
 
 }  // namespace vellumara::test

@@ -224,13 +224,14 @@ void LoopbackServer::Start(int idleSeconds) {
   impl.server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
     // the server reads bodies of these methods itself; for the others (HEAD
     // above all) read it here, or it would be taken for the next request
-    const bool readsBody = req.method == "POST" || req.method == "PUT" ||
-                           req.method == "PATCH" || req.method == "DELETE" || req.method == "PRI";
+    const bool readsBody = req.method == "POST" || req.method == "PUT" || req.method == "PATCH" ||
+                           req.method == "DELETE" || req.method == "PRI";
     if (!readsBody && tConnection != nullptr && req.has_header("Content-Length")) {
       auto left = req.get_header_value<uint64_t>("Content-Length");
       char buffer[4096];
       while (left > 0) {
-        const ssize_t n = tConnection->stream->read(buffer, std::min<uint64_t>(left, sizeof buffer));
+        const ssize_t n =
+            tConnection->stream->read(buffer, std::min<uint64_t>(left, sizeof buffer));
         if (n <= 0) break;
         left -= static_cast<uint64_t>(n);
       }

@@ -23,16 +23,28 @@ TEST(Utf8ToGbk, Table) {
       {"euro sign is 0x80", "\xe2\x82\xac", "\x80"},
       {"empty", "", ""},
       // a character code page 936 lacks: one '?' for the whole character
-      {"emoji", "a\xf0\x9f\x98\x80" "b", "a?b"},
+      {"emoji",
+       "a\xf0\x9f\x98\x80"
+       "b",
+       "a?b"},
       {"thai letter", "\xe0\xb8\x81", "?"},
       // never a look-alike: the a with two dots is not taken for a plain a
       {"no best fit", "\xc3\xa4", "?"},
       // bad UTF-8: one '?' per byte skipped
-      {"stray byte", "a\xff" "b", "a?b"},
-      {"lone continuation byte", "\x80" "a", "?a"},
+      {"stray byte",
+       "a\xff"
+       "b",
+       "a?b"},
+      {"lone continuation byte",
+       "\x80"
+       "a",
+       "?a"},
       {"overlong NUL", "\xc0\x80", "??"},
       {"cut at the end", "a\xe4\xb8", "a??"},
-      {"cut before ascii", "\xe4\xb8" "a\xe4\xb8\xad", "??a\xd6\xd0"},
+      {"cut before ascii",
+       "\xe4\xb8"
+       "a\xe4\xb8\xad",
+       "??a\xd6\xd0"},
       {"surrogate", "\xed\xa0\x80", "???"},
       // the result ends before the first NUL byte
       {"NUL ends the text", std::string("ab\0cd", 5), "ab"},
@@ -55,7 +67,10 @@ TEST(GbkToUtf8, Table) {
       {"ascii kept", "a\r\nb", "a\r\nb"},
       {"euro", "\x80", "\xe2\x82\xac"},
       {"cut character at the end", "ab\xd6", "ab?"},
-      {"invalid pair", "a\xff\xfe" "b", "a?b"},
+      {"invalid pair",
+       "a\xff\xfe"
+       "b",
+       "a?b"},
       {"lead byte before a line break keeps it", "\xd6\n", "?\n"},
       {"empty", "", ""},
   };
@@ -85,8 +100,12 @@ TEST(Codepage, RoundTripOfTheWholeGb2312Block) {
 TEST(Codepage, LongTextWithErrorsAndGrowth) {
   std::string utf8, expected;
   for (int i = 0; i < 2000; ++i) {
-    utf8 += "\xe4\xb8\xad" "x\xff\xf0\x9f\x98\x80";
-    expected += "\xd6\xd0" "x??";
+    utf8 +=
+        "\xe4\xb8\xad"
+        "x\xff\xf0\x9f\x98\x80";
+    expected +=
+        "\xd6\xd0"
+        "x??";
   }
   EXPECT_TRUE(Utf8ToGbk(utf8) == expected);
 

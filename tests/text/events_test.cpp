@@ -46,10 +46,9 @@ TEST_F(EventPumpTest, HalfAPumpIsFine) {
 
 TEST_F(EventPumpTest, OnEventThreadAsksTheCallingThread) {
   const std::thread::id eventThread = std::this_thread::get_id();
-  InstallEventPump({.pump = [] {},
-                    .onEventThread = [eventThread] {
-                      return std::this_thread::get_id() == eventThread;
-                    }});
+  InstallEventPump(
+      {.pump = [] {},
+       .onEventThread = [eventThread] { return std::this_thread::get_id() == eventThread; }});
   std::atomic<bool> onWorker{true};
   std::thread worker([&] {
     PumpEvents();

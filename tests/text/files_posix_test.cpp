@@ -74,7 +74,6 @@ TEST_F(WriteWholeFileTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(Entries(), std::set<std::string>{"book.txt"});
 }
 
-
 TEST(FileNameLength, CountsBytes) {
   EXPECT_EQ(FileNameLength("book.txt"), 8u);
   EXPECT_EQ(FileNameLength("书.txt"), 7u);

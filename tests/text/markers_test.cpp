@@ -28,8 +28,7 @@ TEST(TextBetween, Table) {
   };
   const Case cases[] = {
       {"both markers", "<p><a>x y</a></p>", "<a>", "</a>", nullopt, nullopt, "x y"},
-      {"first end marker after the start", "<a>x</a>y</a>", "<a>", "</a>", nullopt, nullopt,
-       "x"},
+      {"first end marker after the start", "<a>x</a>y</a>", "<a>", "</a>", nullopt, nullopt, "x"},
       {"end directly after start", "<a></a>", "<a>", "</a>", nullopt, nullopt, ""},
       {"no end marker after the start", "</a><a>x", "<a>", "</a>", nullopt, nullopt, ""},
       {"no start marker", "x</a>", "<a>", "</a>", nullopt, nullopt, ""},
@@ -40,8 +39,8 @@ TEST(TextBetween, Table) {
       {"quote token", "<a href=\"/b/1/\">", "href=" + kQuoteToken, kQuoteToken + ">", nullopt,
        nullopt, "/b/1/"},
       {"literal quote", "<a href=\"/b/1/\">", "href=\"", "\">", nullopt, nullopt, "/b/1/"},
-      {"token is not read in the text", "a" + kQuoteToken + "b\"c\"", "\"", "\"", nullopt,
-       nullopt, "c"},
+      {"token is not read in the text", "a" + kQuoteToken + "b\"c\"", "\"", "\"", nullopt, nullopt,
+       "c"},
       // exact case unless asked otherwise
       {"case left out: exact", "<DIV>x</DIV>", "<div>", "</div>", nullopt, nullopt, ""},
       {"ignoreCase false", "<DIV>x</DIV>", "<div>", "</div>", nullopt, false, ""},
@@ -97,9 +96,9 @@ TEST_F(ExtractAllBetweenTest, EachClosingQuoteOpensTheNextItem) {
 TEST_F(ExtractAllBetweenTest, ItemsAreTrimmedAndEmptyOnesSkipped) {
   TextList list;
   const std::string ideo = "\xa1\xa1";
-  EXPECT_EQ(ExtractAllBetween("<i> a </i><i> " + ideo + " </i><i>" + ideo + "b</i>", "<i>",
-                              "</i>", list),
-            2);
+  EXPECT_EQ(
+      ExtractAllBetween("<i> a </i><i> " + ideo + " </i><i>" + ideo + "b</i>", "<i>", "</i>", list),
+      2);
   EXPECT_EQ(list, TextList({"a", "b"}));
   EXPECT_EQ(pumps, 9);
 }
@@ -117,26 +116,24 @@ TEST_F(ExtractAllBetweenTest, CaseIgnoredUnlessMatchCase) {
   TextList list;
   EXPECT_EQ(ExtractAllBetween("<LI>a</li><li>b</LI>", "<li>", "</li>", list), 2);
   EXPECT_EQ(list, TextList({"a", "b"}));
-  EXPECT_EQ(ExtractAllBetween("<LI>a</li><li>b</LI>", "<li>", "</li>", list,
-                              {.matchCase = true}),
+  EXPECT_EQ(ExtractAllBetween("<LI>a</li><li>b</LI>", "<li>", "</li>", list, {.matchCase = true}),
             0);
-  EXPECT_EQ(ExtractAllBetween("<LI>a</li><li>b</li>", "<li>", "</li>", list,
-                              {.matchCase = true}),
+  EXPECT_EQ(ExtractAllBetween("<LI>a</li><li>b</li>", "<li>", "</li>", list, {.matchCase = true}),
             1);
   EXPECT_EQ(list, TextList({"b"}));
 }
 
 TEST_F(ExtractAllBetweenTest, PrefixSuffixAndKeptMarkersInOrder) {
   TextList list;
-  EXPECT_EQ(ExtractAllBetween("<a> x </a><a></a>", "<a>", "</a>", list,
-                              {.prefix = "[", .suffix = "]"}),
-            2);
+  EXPECT_EQ(
+      ExtractAllBetween("<a> x </a><a></a>", "<a>", "</a>", list, {.prefix = "[", .suffix = "]"}),
+      2);
   // the empty second item is stored too: prefix and suffix make it non-empty
   EXPECT_EQ(list, TextList({"[x]", "[]"}));
 
-  EXPECT_EQ(ExtractAllBetween("<a> x </a><a> </a>", "<a>", "</a>", list,
-                              {.prefix = "[", .suffix = "]", .keepStartMarker = true,
-                               .keepEndMarker = true}),
+  EXPECT_EQ(ExtractAllBetween(
+                "<a> x </a><a> </a>", "<a>", "</a>", list,
+                {.prefix = "[", .suffix = "]", .keepStartMarker = true, .keepEndMarker = true}),
             2);
   EXPECT_EQ(list, TextList({"<a>[x]</a>", "<a>[]</a>"}));
 
@@ -152,9 +149,8 @@ TEST_F(ExtractAllBetweenTest, SuffixAsTheExportUsesIt) {
   const std::string page =
       "<li><a href='/1.html'>One<span></span></a></li>\r\n"
       "<li><a href='/2.html'>Two<span></span></a></li>";
-  EXPECT_EQ(ExtractAllBetween(page, "<li><a href=", "<span></span></a></li>", list,
-                              {.suffix = "'"}),
-            2);
+  EXPECT_EQ(
+      ExtractAllBetween(page, "<li><a href=", "<span></span></a></li>", list, {.suffix = "'"}), 2);
   EXPECT_EQ(list, TextList({"'/1.html'>One'", "'/2.html'>Two'"}));
 }
 
@@ -276,8 +272,8 @@ TEST(ReplacePairs, PairsApplyInOrderAndNeverSeeTheirOwnOutput) {
   // count applies to every step
   EXPECT_EQ(ReplacePairs("a-a-b-b", 1, nullopt, nullopt, "a", "x", "b", "y"), "x-a-y-b");
   // all five pairs are used
-  EXPECT_EQ(ReplacePairs("12345", nullopt, nullopt, nullopt, "1", "a", "2", "b", "3", "c", "4",
-                         "d", "5", "e"),
+  EXPECT_EQ(ReplacePairs("12345", nullopt, nullopt, nullopt, "1", "a", "2", "b", "3", "c", "4", "d",
+                         "5", "e"),
             "abcde");
 }
 

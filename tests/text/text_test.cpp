@@ -87,18 +87,39 @@ TEST(FindText, Table) {
       {"ignore case does not fold '@' and '`'", "@", "`", nullopt, true, -1},
       {"ignore case does not fold '[' and '{'", "[", "{", nullopt, true, -1},
       // folding applies to second bytes too: 0xB0 'A' matches 0xB0 'a'
-      {"ignore case folds a second byte", "x\xb0" "A", "\xb0" "a", nullopt, true, 2},
-      {"exact case on a second byte", "x\xb0" "A", "\xb0" "a", nullopt, false, -1},
+      {"ignore case folds a second byte",
+       "x\xb0"
+       "A",
+       "\xb0"
+       "a",
+       nullopt, true, 2},
+      {"exact case on a second byte",
+       "x\xb0"
+       "A",
+       "\xb0"
+       "a",
+       nullopt, false, -1},
       // never a match at a second byte
       {"no match at a second byte", "\xb0\x41", "\x41", nullopt, false, -1},
       {"match after a double-byte character", "\xb0\x41\x41", "\x41", nullopt, false, 3},
-      {"second byte that looks like the marker", "\xb0\x3c" "a<", "<", nullopt, false, 4},
+      {"second byte that looks like the marker",
+       "\xb0\x3c"
+       "a<",
+       "<", nullopt, false, 4},
       // a start on a second byte is taken as a character start
       {"start on a second byte matches there", "\xb0\x41", "\x41", 2, false, 2},
-      {"start on a second byte pairs differently", "a\xb0\xb1\xb2" "b", "\xb2" "b", 3, false,
-       -1},
-      {"same search from the text's own character start", "a\xb0\xb1\xb2" "b", "\xb2" "b", 2,
-       false, 4},
+      {"start on a second byte pairs differently",
+       "a\xb0\xb1\xb2"
+       "b",
+       "\xb2"
+       "b",
+       3, false, -1},
+      {"same search from the text's own character start",
+       "a\xb0\xb1\xb2"
+       "b",
+       "\xb2"
+       "b",
+       2, false, 4},
       {"incomplete final character", "ab\xb0", "\xb0", nullopt, false, 3},
       {"double-byte sub", "a\xb0\xa1\xb0\xa2", "\xb0\xa2", nullopt, false, 4},
   };
@@ -110,12 +131,16 @@ TEST(FindText, Table) {
 
 TEST(FindText, StartOnSecondByteCanMissAFollowingOccurrence) {
   // 0xB0 0xB1 then 'x': from 2 the walk takes 0xB1 'x' as one character.
-  const std::string text = "\xb0\xb1" "x";
+  const std::string text =
+      "\xb0\xb1"
+      "x";
   EXPECT_EQ(FindText(text, "x", 1, false), 3);
   EXPECT_EQ(FindText(text, "x", 2, false), -1);
   // 'a', 0xB0 0xB1, 0xB2 'b': 'b' is a second byte for a walk from 1, but a
   // walk from 3 pairs 0xB1 0xB2 and lands on it.
-  const std::string shifted = "a\xb0\xb1\xb2" "b";
+  const std::string shifted =
+      "a\xb0\xb1\xb2"
+      "b";
   EXPECT_EQ(FindText(shifted, "b", 1, false), -1);
   EXPECT_EQ(FindText(shifted, "b", 3, false), 5);
   EXPECT_EQ(FindText(shifted, "\xb1\xb2", 3, false), 3);
@@ -139,7 +164,10 @@ TEST(FindTextReverse, Table) {
       {"empty text", "", "a", nullopt, false, -1},
       {"ignore case", "xAbxab", "AB", nullopt, true, 5},
       {"exact case", "xAbxab", "Ab", nullopt, false, 2},
-      {"no match at a second byte", "\xb0." "a", ".", nullopt, false, -1},
+      {"no match at a second byte",
+       "\xb0."
+       "a",
+       ".", nullopt, false, -1},
       {"incomplete final character", "a\xb0", "\xb0", nullopt, false, 2},
   };
   for (const auto& c : cases) {
@@ -218,17 +246,17 @@ TEST(ReplaceSubtext, Table) {
       {"case sensitive misses", "A-a", "a", "x", nullopt, nullopt, true, "A-x"},
       {"case ignored", "A-a", "a", "x", nullopt, nullopt, false, "x-x"},
       {"no match at a second byte", "\xb0-a-", "-", "+", nullopt, nullopt, true, "\xb0-a+"},
-      {"double-byte find", "\xb0\xa1" "x\xb0\xa1", "\xb0\xa1", "y", nullopt, nullopt, true,
-       "yxy"},
+      {"double-byte find",
+       "\xb0\xa1"
+       "x\xb0\xa1",
+       "\xb0\xa1", "y", nullopt, nullopt, true, "yxy"},
       // the incomplete final character goes only when the walk reaches it
-      {"one-byte find drops an incomplete end", "a-b\xb0", "-", "+", nullopt, nullopt, true,
-       "a+b"},
+      {"one-byte find drops an incomplete end", "a-b\xb0", "-", "+", nullopt, nullopt, true, "a+b"},
       {"two-byte find keeps an incomplete end", "a--b\xb0", "--", "+", nullopt, nullopt, true,
        "a+b\xb0"},
-      {"count reached keeps an incomplete end", "a-b\xb0", "-", "+", nullopt, 1, true,
-       "a+b\xb0"},
-      {"one-byte find matching the incomplete end", "a\xb0", "\xb0", "+", nullopt, nullopt,
-       true, "a+"},
+      {"count reached keeps an incomplete end", "a-b\xb0", "-", "+", nullopt, 1, true, "a+b\xb0"},
+      {"one-byte find matching the incomplete end", "a\xb0", "\xb0", "+", nullopt, nullopt, true,
+       "a+"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,8 +327,8 @@ TEST(Spaces, TrimAndRemove) {
   };
   const Case cases[] = {
       {"ascii spaces", "  a b  ", "a b", "ab"},
-      {"ideographic spaces", kIdeoSpace + "a" + kIdeoSpace + "b" + kIdeoSpace, "a" + kIdeoSpace + "b",
-       "ab"},
+      {"ideographic spaces", kIdeoSpace + "a" + kIdeoSpace + "b" + kIdeoSpace,
+       "a" + kIdeoSpace + "b", "ab"},
       {"mixed run at the end", "a " + kIdeoSpace + " ", "a", "a"},
       {"trailing CR LF stays", " a\r\n", "a\r\n", "a\r\n"},
       {"tab is not a space", "\ta\t", "\ta\t", "\ta\t"},
@@ -325,7 +353,10 @@ TEST(Spaces, TrimAndRemove) {
 TEST(ToLowerCase, AsciiAtCharacterStartsOnly) {
   EXPECT_EQ(ToLowerCase("Set-COOKIE: A=Z[@"), "set-cookie: a=z[@");
   // 0xB0 'A' is one character; its second byte stays a capital
-  EXPECT_EQ(ToLowerCase("\xb0" "AB"), "\xb0" "Ab");
+  EXPECT_EQ(ToLowerCase("\xb0"
+                        "AB"),
+            "\xb0"
+            "Ab");
   EXPECT_EQ(ToLowerCase("A\xb0"), "a\xb0");
 }
 
@@ -351,8 +382,14 @@ TEST(TextToInt, Table) {
       {"full-width digits", "\xa3\xb1\xa3\xb2\xa3\xb3", 123},
       {"full-width minus", "\xa3\xad\xa3\xb5", -5},
       {"ideographic space before", kIdeoSpace + "9", 9},
-      {"full-width and ascii mixed", "1\xa3\xb0" "2", 102},
-      {"other double-byte character ends it", "12\xb0\xa1" "3", 12},
+      {"full-width and ascii mixed",
+       "1\xa3\xb0"
+       "2",
+       102},
+      {"other double-byte character ends it",
+       "12\xb0\xa1"
+       "3",
+       12},
       {"incomplete end", "12\xa3", 12},
       {"int max", "2147483647", 2147483647},
       {"int min", "-2147483648", std::numeric_limits<std::int32_t>::min()},

@@ -10,6 +10,7 @@
 // Just before closing it writes "closing while the worker waits" to the
 // marker file. Status 3: the window was closed and the program went on.
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <atomic>
@@ -114,7 +115,8 @@ int wmain(int argc, wchar_t** argv) {
   if (!PrepareWindowThread()) return 2;
   window = OpenMainWindow(settings);
   if (window == nullptr) return 2;
-  if (SetWindowsHookExW(WH_CALLWNDPROC, WatchCalls, nullptr, GetCurrentThreadId()) == nullptr) return 2;
+  if (SetWindowsHookExW(WH_CALLWNDPROC, WatchCalls, nullptr, GetCurrentThreadId()) == nullptr)
+    return 2;
   if (mode == Mode::kExport) {
     StartExport();
   } else {

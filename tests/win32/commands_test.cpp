@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 struct ProbeRun {
   bool finished = false;  // ended by itself within the time given
   DWORD exitCode = 0;
-  std::string marker;     // what it wrote into its marker file
+  std::string marker;  // what it wrote into its marker file
 };
 
 // RunProbe: runs the close probe, which sits beside this test program, with
@@ -86,7 +86,8 @@ class CommandsTest : public Win32WindowTest {
 
   // Files: how many files the output directory holds.
   int Files() const {
-    return static_cast<int>(std::distance(fs::directory_iterator(dir_.Out()), fs::directory_iterator()));
+    return static_cast<int>(
+        std::distance(fs::directory_iterator(dir_.Out()), fs::directory_iterator()));
   }
   int Requests(std::string_view target) {
     int n = 0;
@@ -108,7 +109,8 @@ TEST_F(CommandsTest, SearchListsEveryResult) {
   struct Row {
     Text address, name, intro, author;
   } expected[] = {
-      {site_.Base() + "/book/1.html", Gbk("测试之书"), Gbk("一本用来测试的书，讲的是一个故事。"), Gbk("张三")},
+      {site_.Base() + "/book/1.html", Gbk("测试之书"), Gbk("一本用来测试的书，讲的是一个故事。"),
+       Gbk("张三")},
       {site_.Base() + "/book/2.html", Gbk("无简介之书"), Gbk("暂无简介"), Gbk("李四")},
       {site_.Base() + "/book/3.html", Gbk("无作者之书"), Gbk("没有作者的书"), ""},
       {site_.Base() + "/book/4.html", Gbk("空格　之书"), Gbk("暂无简介"), Gbk("王五")},
@@ -180,7 +182,8 @@ class CloseWhileBusyTest : public ::testing::TestWithParam<const wchar_t*> {};
 TEST_P(CloseWhileBusyTest, EndsTheProgramWithStatusZero) {
   ScratchDir dir;
   const fs::path marker = dir.Root() / "marker.txt";
-  const ProbeRun run = RunProbe(std::wstring(GetParam()) + L" \"" + marker.wstring() + L"\"", marker);
+  const ProbeRun run =
+      RunProbe(std::wstring(GetParam()) + L" \"" + marker.wstring() + L"\"", marker);
   ASSERT_TRUE(run.finished) << "the program did not end after its window was closed";
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_EQ(run.marker, "closing while the worker waits\n");

@@ -209,7 +209,8 @@ TEST_F(WindowOpsTest, WorkerIsServedWhileAHandlerPumpsEvents) {
     worker = std::thread([&] {
       EXPECT_FALSE(OnEventThread());
       PumpEvents();  // nothing to do here, and must return
-      for (int i = 0; i < 20; ++i) ListSetCell(c_.超级列表框1, ListAppendRow(c_.超级列表框1), 1, "w");
+      for (int i = 0; i < 20; ++i)
+        ListSetCell(c_.超级列表框1, ListAppendRow(c_.超级列表框1), 1, "w");
       done = true;
     });
     // Generous bound so a broken pump fails instead of hanging.

@@ -30,7 +30,8 @@ class WindowLayoutTest : public Win32WindowTest {
  protected:
   void SetUp() override {
     Win32WindowTest::SetUp();
-    if (GetDpiForWindow(window_->hwnd()) != USER_DEFAULT_SCREEN_DPI) GTEST_SKIP() << "not at 96 dpi";
+    if (GetDpiForWindow(window_->hwnd()) != USER_DEFAULT_SCREEN_DPI)
+      GTEST_SKIP() << "not at 96 dpi";
   }
 };
 
@@ -70,7 +71,7 @@ TEST_F(WindowLayoutTest, ControlsSitWhereTheFormPutsThem) {
     const char* text;  // nullptr: not checked
     bool visible;
     bool tabStop;
-    LONG_PTR style;    // bits that must be set
+    LONG_PTR style;  // bits that must be set
   };
   MainWindow& w = *window_;
   RECT client{};
@@ -79,21 +80,72 @@ TEST_F(WindowLayoutTest, ControlsSitWhereTheFormPutsThem) {
   GetWindowRect(w.状态条1, &bar);
   const int barHeight = bar.bottom - bar.top;
   const std::vector<Case> cases = {
-      {"分组框1", w.分组框1, L"Button", w.hwnd(), {8, 8, 472, 48}, "操作框", true, false, BS_GROUPBOX},
+      {"分组框1",
+       w.分组框1,
+       L"Button",
+       w.hwnd(),
+       {8, 8, 472, 48},
+       "操作框",
+       true,
+       false,
+       BS_GROUPBOX},
       {"标签1", w.标签1, L"Static", w.分组框1, {8, 21, 40, 16}, "小说名:", true, false, 0},
       {"编辑框1", w.编辑框1, L"Edit", w.分组框1, {56, 19, 256, 20}, "", true, true, ES_AUTOHSCROLL},
-      {"按钮1", w.按钮1, L"Button", w.分组框1, {322, 17, 62, 24}, "搜  索", true, true,
+      {"按钮1",
+       w.按钮1,
+       L"Button",
+       w.分组框1,
+       {322, 17, 62, 24},
+       "搜  索",
+       true,
+       true,
        BS_CENTER | BS_VCENTER | BS_MULTILINE},
-      {"按钮2", w.按钮2, L"Button", w.分组框1, {400, 16, 64, 24}, "生成TXT", true, true,
+      {"按钮2",
+       w.按钮2,
+       L"Button",
+       w.分组框1,
+       {400, 16, 64, 24},
+       "生成TXT",
+       true,
+       true,
        BS_CENTER | BS_VCENTER | BS_MULTILINE},
-      {"分组框2", w.分组框2, L"Button", w.hwnd(), {8, 64, 472, 224}, "搜索结果", true, false, BS_GROUPBOX},
-      {"超级列表框1", w.超级列表框1, L"SysListView32", w.分组框2, {8, 16, 456, 208}, nullptr, true, true,
+      {"分组框2",
+       w.分组框2,
+       L"Button",
+       w.hwnd(),
+       {8, 64, 472, 224},
+       "搜索结果",
+       true,
+       false,
+       BS_GROUPBOX},
+      {"超级列表框1",
+       w.超级列表框1,
+       L"SysListView32",
+       w.分组框2,
+       {8, 16, 456, 208},
+       nullptr,
+       true,
+       true,
        WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS},
-      {"编辑框2", w.编辑框2, L"Edit", w.分组框2, {368, 128, 80, 72}, "", false, true,
+      {"编辑框2",
+       w.编辑框2,
+       L"Edit",
+       w.分组框2,
+       {368, 128, 80, 72},
+       "",
+       false,
+       true,
        ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN},
       // docked at the bottom edge, full width
-      {"状态条1", w.状态条1, L"msctls_statusbar32", w.hwnd(),
-       {0, client.bottom - barHeight, client.right, barHeight}, nullptr, true, false, CCS_BOTTOM},
+      {"状态条1",
+       w.状态条1,
+       L"msctls_statusbar32",
+       w.hwnd(),
+       {0, client.bottom - barHeight, client.right, barHeight},
+       nullptr,
+       true,
+       false,
+       CCS_BOTTOM},
   };
   const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
   for (const Case& c : cases) {
@@ -166,9 +218,11 @@ TEST_F(WindowLayoutTest, ListHasItsFiveColumns) {
     track.hdr.code = code;
     // sent where the list sends its header's notifications: to its parent
     track.iItem = 0;
-    EXPECT_TRUE(SendMessageW(GetParent(list), WM_NOTIFY, track.hdr.idFrom, reinterpret_cast<LPARAM>(&track)));
+    EXPECT_TRUE(SendMessageW(GetParent(list), WM_NOTIFY, track.hdr.idFrom,
+                             reinterpret_cast<LPARAM>(&track)));
     track.iItem = 1;
-    EXPECT_FALSE(SendMessageW(GetParent(list), WM_NOTIFY, track.hdr.idFrom, reinterpret_cast<LPARAM>(&track)));
+    EXPECT_FALSE(SendMessageW(GetParent(list), WM_NOTIFY, track.hdr.idFrom,
+                              reinterpret_cast<LPARAM>(&track)));
   }
 }
 
@@ -176,13 +230,16 @@ TEST_F(WindowLayoutTest, FollowsTheDotsPerInchOfItsMonitor) {
   MainWindow& w = *window_;
   const auto stockFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   LOGFONTW stockLook{};
-  ASSERT_EQ(GetObjectW(stockFont, sizeof stockLook, &stockLook), static_cast<int>(sizeof stockLook));
+  ASSERT_EQ(GetObjectW(stockFont, sizeof stockLook, &stockLook),
+            static_cast<int>(sizeof stockLook));
   auto changeTo = [&w](UINT dpi) {
     RECT outer{};
     GetWindowRect(w.hwnd(), &outer);
     // the system suggests the outer size at the new setting
-    RECT suggested{outer.left, outer.top, outer.left + MulDiv(491, dpi, 96), outer.top + MulDiv(340, dpi, 96)};
-    SendMessageW(w.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    RECT suggested{outer.left, outer.top, outer.left + MulDiv(491, dpi, 96),
+                   outer.top + MulDiv(340, dpi, 96)};
+    SendMessageW(w.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
   };
 
   // moved to a monitor at 150 %: every place, width and the font grow with it
@@ -197,7 +254,8 @@ TEST_F(WindowLayoutTest, FollowsTheDotsPerInchOfItsMonitor) {
   const auto scaledFont = reinterpret_cast<HFONT>(SendMessageW(w.按钮1, WM_GETFONT, 0, 0));
   ASSERT_NE(scaledFont, stockFont);
   LOGFONTW scaledLook{};
-  ASSERT_EQ(GetObjectW(scaledFont, sizeof scaledLook, &scaledLook), static_cast<int>(sizeof scaledLook));
+  ASSERT_EQ(GetObjectW(scaledFont, sizeof scaledLook, &scaledLook),
+            static_cast<int>(sizeof scaledLook));
   EXPECT_EQ(scaledLook.lfHeight, MulDiv(stockLook.lfHeight, 144, 96));
   EXPECT_EQ(std::wstring(scaledLook.lfFaceName), std::wstring(stockLook.lfFaceName));
 

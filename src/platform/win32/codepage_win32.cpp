@@ -27,8 +27,8 @@ constexpr std::size_t kRunBytes = 4096;
 // refuses them (an undefined character) or fails.
 bool AppendWide(UINT codePage, std::string_view bytes, std::wstring& wide) {
   const int length = static_cast<int>(bytes.size());
-  const int units = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), length,
-                                        nullptr, 0);
+  const int units =
+      MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
   if (units <= 0) return false;
   const std::size_t at = wide.size();
   wide.resize(at + static_cast<std::size_t>(units));
@@ -52,7 +52,8 @@ bool AppendNarrow(UINT codePage, std::wstring_view wide, std::string& out) {
   const int length = static_cast<int>(wide.size());
   BOOL usedDefault = FALSE;
   BOOL* const used = toUtf8 ? nullptr : &usedDefault;
-  const int bytes = WideCharToMultiByte(codePage, flags, wide.data(), length, nullptr, 0, nullptr, used);
+  const int bytes =
+      WideCharToMultiByte(codePage, flags, wide.data(), length, nullptr, 0, nullptr, used);
   if (bytes <= 0 || usedDefault) return false;
   const std::size_t at = out.size();
   out.resize(at + static_cast<std::size_t>(bytes));
@@ -67,7 +68,8 @@ bool AppendNarrow(UINT codePage, std::wstring_view wide, std::string& out) {
 
 // Converts one well-formed character (or run) from one code page to the other
 // through UTF-16; false, with nothing appended, when either step refuses it.
-bool AppendConverted(UINT from, UINT to, std::string_view in, std::wstring& wide, std::string& out) {
+bool AppendConverted(UINT from, UINT to, std::string_view in, std::wstring& wide,
+                     std::string& out) {
   wide.clear();
   return AppendWide(from, in, wide) && AppendNarrow(to, wide, out);
 }

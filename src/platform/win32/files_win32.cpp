@@ -2,6 +2,7 @@
 // a half-written book behind: the Windows side. Paths are UTF-8 inside the
 // program and become UTF-16 only at the system call.
 #include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
 
@@ -34,7 +35,8 @@ class FileHandle {
  public:
   FileHandle() = default;
   explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+  FileHandle(FileHandle&& other) noexcept
+      : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
   FileHandle& operator=(FileHandle&& other) noexcept {
     if (this != &other) {
       (void)Close();
@@ -63,7 +65,8 @@ class FileHandle {
 std::optional<std::wstring> Wide(std::string_view utf8) {
   if (utf8.empty()) return std::wstring();
   const int length = static_cast<int>(utf8.size());
-  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
+  const int units =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
   if (units <= 0) return std::nullopt;
   std::wstring wide(static_cast<std::size_t>(units), L'\0');
   if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(), units) !=
@@ -78,7 +81,8 @@ std::optional<std::wstring> Wide(std::string_view utf8) {
 std::string Utf8(std::wstring_view wide) {
   if (wide.empty()) return {};
   const int length = static_cast<int>(wide.size());
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) return {};
   std::string utf8(static_cast<std::size_t>(bytes), '\0');
   if (WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), bytes, nullptr, nullptr) !=
@@ -112,7 +116,7 @@ Text FindRunDirectory() {
       break;
     }
     if (exe.size() >= 32768) return CurrentDirectory();  // longer than any path
-    exe.resize(exe.size() * 2);  // the name was cut short
+    exe.resize(exe.size() * 2);                          // the name was cut short
   }
   std::size_t cut = exe.size();
   while (cut > 0 && !IsSeparator(exe[cut - 1])) --cut;
@@ -237,8 +241,7 @@ bool DirectoryWritable(std::string_view path) {
     wchar_t unique[64];
     std::swprintf(unique, 64, L".vellumara-probe-%lx-%lx-%x.tmp", GetCurrentProcessId(),
                   GetCurrentThreadId(), attempt);
-    FileHandle probe(CreateFileW((base + unique).c_str(),
-                                 GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    FileHandle probe(CreateFileW((base + unique).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (probe) return true;
     if (GetLastError() != ERROR_FILE_EXISTS) return false;

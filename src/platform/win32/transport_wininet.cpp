@@ -141,8 +141,8 @@ class Pace {
   // StepOverdue: what the call under way waited for in vain, in words.
   std::string StepOverdue() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return (stepConnects_ ? "no response within " : "no data for ") +
-           std::to_string(stepSeconds_) + " s";
+    return (stepConnects_ ? "no response within " : "no data for ") + std::to_string(stepSeconds_) +
+           " s";
   }
 
  private:
@@ -170,7 +170,9 @@ struct Target {
 };
 
 // PathOf: the path of a RequestUrl address, from the "/" after the host.
-std::string PathOf(const std::string& url) { return url.substr(url.find('/', url.find("://") + 3)); }
+std::string PathOf(const std::string& url) {
+  return url.substr(url.find('/', url.find("://") + 3));
+}
 
 // TargetOf: the hop to address; nullopt when nothing can be sent there.
 std::optional<Target> TargetOf(const Text& address) {
@@ -253,8 +255,9 @@ InternetHandle OpenSession(const TransportRequest& request, bool secure) {
 DWORD RequestFlags(const TransportRequest& request, bool secure) {
   // Fetched from the server, kept out of the cache, never a dialog, and the
   // redirects left to us.
-  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION |
-                INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTH | INTERNET_FLAG_NO_AUTO_REDIRECT;
+  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
+                INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTH |
+                INTERNET_FLAG_NO_AUTO_REDIRECT;
   if (!request.useCookieStore) flags |= INTERNET_FLAG_NO_COOKIES;
   if (secure) flags |= INTERNET_FLAG_SECURE;
   return flags;
@@ -270,9 +273,11 @@ bool SetTimeouts(HINTERNET request, const HttpLimits& limits) {
   const DWORD connect = ms(limits.connectTimeoutSeconds);
   const DWORD stall = ms(limits.lowSpeedSeconds);
   DWORD value = connect;
-  if (!InternetSetOptionA(request, INTERNET_OPTION_CONNECT_TIMEOUT, &value, sizeof value)) return false;
+  if (!InternetSetOptionA(request, INTERNET_OPTION_CONNECT_TIMEOUT, &value, sizeof value))
+    return false;
   value = stall;
-  if (!InternetSetOptionA(request, INTERNET_OPTION_SEND_TIMEOUT, &value, sizeof value)) return false;
+  if (!InternetSetOptionA(request, INTERNET_OPTION_SEND_TIMEOUT, &value, sizeof value))
+    return false;
   value = stall;
   return InternetSetOptionA(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &value, sizeof value) != 0;
 }
@@ -505,8 +510,11 @@ TransportReply TransferHops(const TransportRequest& request, Pace& pace) {
   Hop hop;
   hop.method = request.method;
   hop.body = &request.body;
-  hop.target = {.url = request.url, .secure = request.secure, .host = request.host,
-                .port = request.port, .path = PathOf(request.url)};
+  hop.target = {.url = request.url,
+                .secure = request.secure,
+                .host = request.host,
+                .port = request.port,
+                .path = PathOf(request.url)};
   const Bytes none;
   for (long redirects = 0;; ++redirects) {
     RunHop(request, pace, hop, reply);
