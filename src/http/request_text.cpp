@@ -16,6 +16,27 @@ Text CutAtLineBreak(Text text) {
   return text;
 }
 
+// HeaderValues: the value of every line of headers called name (given in
+// small letters, matched in any case), blanks around it cut; in order.
+std::vector<std::string> HeaderValues(const Text& headers, std::string_view name) {
+  std::vector<std::string> values;
+  const TextList lines = SplitText(headers, "\r\n");
+  for (int i = 1; i <= TextListCount(lines); ++i) {
+    const Text& line = TextListItem(lines, i);
+    if (line.size() <= name.size() || line[name.size()] != ':' ||
+        ToLowerCase(TextLeft(line, static_cast<int>(name.size()))) != name) {
+      continue;
+    }
+    const std::size_t first = line.find_first_not_of(" \t", name.size() + 1);
+    if (first == Text::npos) {
+      values.emplace_back();
+    } else {
+      values.push_back(line.substr(first, line.find_last_not_of(" \t") - first + 1));
+    }
+  }
+  return values;
+}
+
 bool IsHostByte(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
 }
@@ -129,20 +150,20 @@ Text ResponseCookies(const Text& responseHeaders) {
   return TextLeft(cookies, TextLength(cookies) - 2);
 }
 
+std::vector<Text> SetCookieValues(const Text& responseHeaders) {
+  return HeaderValues(responseHeaders, "set-cookie");
+}
+
 int RetryAfterSeconds(const Text& responseHeaders) {
-  const TextList lines = SplitText(responseHeaders, "\r\n");
-  for (int i = 1; i <= TextListCount(lines); ++i) {
-    const Text& line = TextListItem(lines, i);
-    if (ToLowerCase(TextLeft(line, 12)) != "retry-after:") continue;
-    const std::size_t first = line.find_first_not_of(" \t", 12);
-    if (first == Text::npos) return -1;
-    const std::size_t last = line.find_last_not_of(" \t");
-    const std::string value = line.substr(first, last - first + 1);
-    // more digits than fit would be no sensible wait anyway
-    if (value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) return -1;
-    return std::stoi(value);
+  const std::vector<std::string> values = HeaderValues(responseHeaders, "retry-after");
+  if (values.empty()) return -1;
+  const std::string& value = values.front();
+  // more digits than fit would be no sensible wait anyway
+  if (value.empty() || value.size() > 9 ||
+      value.find_first_not_of("0123456789") != std::string::npos) {
+    return -1;
   }
-  return -1;
+  return std::stoi(value);
 }
 
 std::string ProxyServer(const Text& proxy, bool secure) {

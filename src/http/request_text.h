@@ -61,6 +61,11 @@ inline constexpr char kDefaultUserAgent[] = "Mozilla/4.0 (compatible; MSIE 9.0; 
 // there is none.
 [[nodiscard]] Text ResponseCookies(const Text& responseHeaders);
 
+// SetCookieValues: what follows "Set-Cookie:" (name in any letter case) on
+// each line of responseHeaders that begins so, attributes and all, without the
+// blanks around it; in order, none when there is no such line.
+[[nodiscard]] std::vector<Text> SetCookieValues(const Text& responseHeaders);
+
 // RetryAfterSeconds: the Retry-After header of responseHeaders in seconds; -1
 // when it is absent or not a plain number of seconds (an HTTP date is ignored).
 [[nodiscard]] int RetryAfterSeconds(const Text& responseHeaders);

@@ -135,6 +135,10 @@ TEST(RequestTextTest, ResponseHeadersGiveCookiesAndRetryAfter) {
             "HttpOnly\r\nContent-Length: 0\r\n");
   EXPECT_EQ(internal::ResponseCookies(headers), "a=1; b=2; c=3");
   EXPECT_EQ(internal::ResponseCookies("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n"), "");
+  // the store takes whole values, from lines that are Set-Cookie lines
+  EXPECT_EQ(internal::SetCookieValues("HTTP/1.1 200 OK\r\nset-cookie: a=1; Path=/ \r\n"
+                                      "X-Set-Cookie: x=1\r\nSet-Cookie:\tb=2\r\nSet-Cookie:\r\n"),
+            (std::vector<Text>{"a=1; Path=/", "b=2", ""}));
 
   struct Case {
     const char* name;
@@ -195,6 +199,12 @@ class HttpRequestTest : public ::testing::Test {
     });
     routes.Get("/cookies/echo",
                [](const httplib::Request&, httplib::Response& res) { Respond(res, "echo"); });
+    routes.Get("/cookies/hop", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Set-Cookie", "h=1");
+      res.set_header("Location", "/cookies/echo");
+      Respond(res, "moved");
+    });
     routes.Get("/cookies/long", [](const httplib::Request&, httplib::Response& res) {
       res.set_header("X-Long", std::string(6000, 'x'));
       res.set_header("Set-Cookie", "d=4; path=/cookies");
@@ -430,11 +440,8 @@ TEST_F(HttpRequestTest, ProcessCookieStoreServesCallsWithoutCookies) {
   (void)HttpRequest(Url("/cookies/echo"));
   const std::string stored = server_->LastRequest().Header("Cookie");
   EXPECT_NE(stored.find("a=1"), std::string::npos) << stored;
-  // b=2 names no path: its default is "/cookies", but WinInet under wine
-  // takes the whole "/cookies/set"
-  if (!test::UnderWine()) {
-    EXPECT_NE(stored.find("b=2"), std::string::npos) << stored;
-  }
+  // b=2 names no path: its default is "/cookies", which holds "/cookies/echo"
+  EXPECT_NE(stored.find("b=2"), std::string::npos) << stored;
 
   // supplied cookies bypass the store both ways: nothing stored is added...
   Text cookies;
@@ -445,6 +452,14 @@ TEST_F(HttpRequestTest, ProcessCookieStoreServesCallsWithoutCookies) {
   EXPECT_EQ(cookies, "c=3");
   (void)HttpRequest(Url("/cookies/echo"));
   EXPECT_EQ(server_->LastRequest().Header("Cookie").find("c=3"), std::string::npos);
+}
+
+TEST_F(HttpRequestTest, RedirectHopsKeepAndSendStoredCookies) {
+  EXPECT_EQ(BytesToText(HttpRequest(Url("/cookies/hop"))), "echo");
+  // the redirect set it; the hop it led to carried it
+  EXPECT_EQ(server_->LastRequest().target, "/cookies/echo");
+  const std::string sent = server_->LastRequest().Header("Cookie");
+  EXPECT_NE(sent.find("h=1"), std::string::npos) << sent;
 }
 
 TEST_F(HttpRequestTest, LongResponseHeadersAreCapturedWhole) {

@@ -5,6 +5,7 @@
 //   test::ScopedEnv noProxy("no_proxy", std::nullopt);          // unset for a while
 //   if (test::UnderWine()) GTEST_SKIP() << "...";
 //   ReadWholeFile(dir / test::PathFromUtf8(fileName));
+//   int status = test::RunBesideThis("vellumara_cookie_probe", {server.Url("/set")});
 #pragma once
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellumara::test {
 
@@ -43,6 +45,14 @@ class ScopedEnv {
   std::string name_;
   std::optional<std::string> old_;
 };
+
+// RunBesideThis: runs the program called name (".exe" added on Windows) from
+// the folder this test program is in, with arguments (no quotes in them), and
+// waits up to timeoutMs; one still running then is killed, so a hang fails the
+// test instead of stalling it. Its exit status; -1 when it did not start, was
+// killed or ended by a signal.
+[[nodiscard]] int RunBesideThis(std::string_view name, const std::vector<std::string>& arguments,
+                                int timeoutMs = 60000);
 
 // UnderWine: true when the Windows build runs under wine, whose files live on
 // the Linux file system beneath it (names of at most 255 bytes, not units).

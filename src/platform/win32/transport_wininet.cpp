@@ -1,9 +1,12 @@
 // One HTTP exchange over WinInet. Each hop opens its internet, connection and
 // request handles and closes them, in reverse order, on every path; WinInet
 // keeps the connections themselves alive between calls in its process-wide
-// pool, and with them the process cookie store. Redirects are followed here,
-// one request per hop, so the redirect limit and the schemes followed are
-// ours, and only the final response's headers and body are kept.
+// pool. Redirects are followed here, one request per hop, so the redirect
+// limit and the schemes followed are ours, and only the final response's
+// headers and body are kept. WinInet's own cookie handling stays off: it
+// would keep lasting cookies in the user's store on disk, and send them, and
+// those of the user's own browsing, in later runs. The process's cookie store
+// serves instead, on every hop.
 #include <windows.h>
 #include <wininet.h>
 
@@ -18,6 +21,7 @@
 #include <string_view>
 #include <utility>
 
+#include "http/cookie_jar.h"
 #include "http/request_text.h"
 #include "http/transport.h"
 #include "http/url.h"
@@ -252,15 +256,28 @@ InternetHandle OpenSession(const TransportRequest& request, bool secure) {
   return InternetHandle(InternetOpenA(agent, INTERNET_OPEN_TYPE_PROXY, proxy.c_str(), "", 0));
 }
 
-DWORD RequestFlags(const TransportRequest& request, bool secure) {
-  // Fetched from the server, kept out of the cache, never a dialog, and the
-  // redirects left to us.
+DWORD RequestFlags(bool secure) {
+  // Fetched from the server, kept out of the cache, never a dialog, the
+  // redirects and the cookies left to us.
   DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
                 INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTH |
-                INTERNET_FLAG_NO_AUTO_REDIRECT;
-  if (!request.useCookieStore) flags |= INTERNET_FLAG_NO_COOKIES;
+                INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_COOKIES;
   if (secure) flags |= INTERNET_FLAG_SECURE;
   return flags;
+}
+
+CookieSite SiteOf(const Target& target) {
+  return {.host = target.host, .path = target.path, .secure = target.secure};
+}
+
+// AddStoredCookies: the Cookie line of the process's store for this hop,
+// after the caller's lines; true when there is none to add.
+bool AddStoredCookies(HINTERNET request, const Target& target) {
+  const Text cookies = ProcessCookieJar().CookieLineFor(SiteOf(target));
+  if (cookies.empty()) return true;
+  const std::string line = "Cookie: " + cookies;
+  return HttpAddRequestHeadersA(request, line.c_str(), static_cast<DWORD>(line.size()),
+                                HTTP_ADDREQ_FLAG_ADD) != 0;
 }
 
 // SetTimeouts: the connect and stall limits, in milliseconds, on the request
@@ -384,7 +401,7 @@ struct Hop {
 bool SendHop(const TransportRequest& request, HINTERNET connection, const Hop& hop, Pace& pace,
              InternetHandle& handle, TransportReply& reply) {
   handle.reset(HttpOpenRequestA(connection, Verb(hop.method), hop.target.path.c_str(), "HTTP/1.1",
-                                nullptr, nullptr, RequestFlags(request, hop.target.secure), 0));
+                                nullptr, nullptr, RequestFlags(hop.target.secure), 0));
   if (!handle) {
     FailWithLastError(reply, "opening the request");
     return false;
@@ -400,6 +417,10 @@ bool SendHop(const TransportRequest& request, HINTERNET connection, const Hop& h
                               static_cast<DWORD>(request.headerBlock.size()),
                               HTTP_ADDREQ_FLAG_ADD)) {
     FailWithLastError(reply, "adding the header lines");
+    return false;
+  }
+  if (request.useCookieStore && !AddStoredCookies(handle.get(), hop.target)) {
+    FailWithLastError(reply, "adding the cookie line");
     return false;
   }
   void* const data = hop.body->empty() ? nullptr : const_cast<unsigned char*>(hop.body->data());
@@ -423,6 +444,10 @@ bool SendHop(const TransportRequest& request, HINTERNET connection, const Hop& h
     return false;
   }
   reply.headers = std::move(*headers);
+  // kept from every response, a redirect's too, as soon as its headers are in
+  if (request.useCookieStore) {
+    ProcessCookieJar().Keep(SiteOf(hop.target), SetCookieValues(reply.headers));
+  }
   return true;
 }
 
