@@ -19,10 +19,12 @@
 //    character outside its table, U+F8F5 and the tag characters included);
 //  - bad UTF-8: one '?' per byte that begins no well-formed character (no
 //    overlong forms, no surrogates, nothing above U+10FFFF);
-//  - bad 936 or GB18030: one '?' for a lead byte and a second byte 0x40..0xFE
-//    the table lacks, or for a four-byte sequence that holds no character; one
-//    '?' for a lone lead byte or 0xFF, the byte after it read again (a line
-//    break after a cut character survives);
+//  - bad 936 or GB18030: a byte 0x81..0xFF and a byte 0x40..0xFE after it
+//    are taken together, as the text routines take them, and are one '?' when
+//    they hold no character (0xFF first or 0x7F second); so is a four-byte
+//    sequence that holds none. Before any other byte, a byte 0x81..0xFF is
+//    one '?' and the byte after it is read again (a line break after a cut
+//    character survives);
 //  - UTF-16: one '?' per lone surrogate.
 // Code page 936 is Windows' own: its user-defined areas (AAA1..AFFE,
 // F8A1..FEFE, A140..A7A0) and its other unassigned pairs are the private-use
