@@ -5,7 +5,8 @@
 //   Text name = WideToGbk(typed);          // what the name box holds, as 936
 //   ListSetCellShown(DisplayText(cell));   // one line, cut short for display
 //
-// None of these fail: what cannot be converted comes out as '?'.
+// None of these fail: what cannot be converted comes out as '?', by the
+// rules of text/codepage.h.
 #pragma once
 
 #include <string>
@@ -16,7 +17,7 @@
 namespace vellumara {
 
 // GbkToWide: the code page 936 bytes as UTF-16. An invalid or cut double-byte
-// character comes out as the system's replacement character.
+// character comes out as '?'.
 [[nodiscard]] std::wstring GbkToWide(std::string_view text);
 
 // WideToGbk: UTF-16 as code page 936 bytes. Every character 936 lacks becomes

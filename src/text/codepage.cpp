@@ -1,0 +1,389 @@
+// Every conversion reads one character at a time into its code point and
+// writes it out again; ASCII, the same in all four encodings, is copied in runs.
+#include "text/codepage.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+namespace vellumara {
+
+namespace {
+
+constexpr int kPairCount = 126 * 190;
+
+struct PairCodePoint {
+  std::uint16_t pair;
+  std::uint16_t codePoint;
+};
+
+struct FourByteRun {
+  std::uint16_t linear;
+  std::uint16_t codePoint;
+};
+
+#include "text/codepage_tables.inc"
+
+// GB18030's four-byte sequences, numbered from 81 30 81 30: 0..39419 hold the
+// basic plane (the runs above), 189000 on the planes above it, in order.
+constexpr std::uint32_t kFourByteBmpEnd = 39420;
+constexpr std::uint32_t kFourByteSupplementary = 189000;
+constexpr std::uint32_t kFourByteEnd = kFourByteSupplementary + 0x100000;
+
+constexpr char32_t kEuro = 0x20AC;
+// What a decoder yields where no character begins, or for a character its
+// table lacks; the writers turn it into '?'.
+constexpr char32_t kNoCharacter = 0xFFFFFFFF;
+
+bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// The pair number of lead and second, for a second byte 0x40..0xFE but 0x7F.
+int PairIndex(unsigned char lead, unsigned char second) {
+  return (lead - 0x81) * 190 + second - 0x40 - (second > 0x7F ? 1 : 0);
+}
+
+// The tables each direction looks characters up in, built once from the
+// generated ones.
+struct Tables {
+  std::uint16_t gb18030Pairs[kPairCount];  // GB18030 code point of each pair
+  std::uint16_t cp936Bytes[0x10000];       // pair bytes of a code point, 0: none
+  std::uint16_t gb18030Bytes[0x10000];     // two-byte GB18030 of a code point, 0: none
+  FourByteRun runsByCodePoint[std::size(kGb18030FourByteRuns)];
+
+  Tables() : cp936Bytes{}, gb18030Bytes{} {
+    std::copy(std::begin(kCp936Pairs), std::end(kCp936Pairs), gb18030Pairs);
+    for (const PairCodePoint& change : kGb18030PairChanges) {
+      gb18030Pairs[change.pair] = change.codePoint;
+    }
+    for (int i = 0; i < kPairCount; ++i) {
+      const int lead = 0x81 + i / 190;
+      const int second = 0x40 + i % 190 + (i % 190 >= 0x3F ? 1 : 0);
+      const auto bytes = static_cast<std::uint16_t>(lead << 8 | second);
+      cp936Bytes[kCp936Pairs[i]] = bytes;
+      gb18030Bytes[gb18030Pairs[i]] = bytes;
+    }
+    std::copy(std::begin(kGb18030FourByteRuns), std::end(kGb18030FourByteRuns), runsByCodePoint);
+    std::sort(std::begin(runsByCodePoint), std::end(runsByCodePoint),
+              [](const FourByteRun& a, const FourByteRun& b) { return a.codePoint < b.codePoint; });
+  }
+};
+
+const Tables& GetTables() {
+  static const Tables tables;
+  return tables;
+}
+
+// The run holding `key` in runs sorted by `field`: the last one starting at
+// or before it. Runs follow each other without gaps in `linear`; in code
+// points a run ends where the next begins, or earlier, which the caller checks.
+template <std::uint16_t FourByteRun::*field, std::size_t N>
+const FourByteRun& RunOf(const FourByteRun (&runs)[N], std::uint32_t key) {
+  const FourByteRun* after = std::upper_bound(
+      runs, runs + N, key, [](std::uint32_t k, const FourByteRun& run) { return k < run.*field; });
+  return *(after - 1);
+}
+
+// --- Reading one character --------------------------------------------------
+
+struct Decoded {
+  char32_t codePoint;  // kNoCharacter for one '?'
+  std::size_t length;  // input bytes taken, at least 1
+};
+
+// UTF-8: the length of the well-formed character at p, or 0.
+std::size_t Utf8CharLength(const unsigned char* p, std::size_t left) {
+  const auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+    return i < left && p[i] >= lo && p[i] <= hi;
+  };
+  const unsigned char b = p[0];
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) return cont(1) ? 2 : 0;
+  if (b >= 0xE0 && b <= 0xEF) {
+    const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char hi = b == 0xED ? 0x9F : 0xBF;
+    return cont(1, lo, hi) && cont(2) ? 3 : 0;
+  }
+  if (b >= 0xF0 && b <= 0xF4) {
+    const unsigned char lo = b == 0xF0 ? 0x90 : 0x80;
+    const unsigned char hi = b == 0xF4 ? 0x8F : 0xBF;
+    return cont(1, lo, hi) && cont(2) && cont(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+Decoded ReadUtf8(const unsigned char* p, std::size_t left) {
+  const std::size_t n = Utf8CharLength(p, left);
+  if (n == 0) return {kNoCharacter, 1};
+  if (n == 1) return {p[0], 1};
+  char32_t c = p[0] & (0x7F >> n);
+  for (std::size_t i = 1; i < n; ++i) c = c << 6 | (p[i] & 0x3F);
+  return {c, n};
+}
+
+bool IsLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+bool IsPairSecond(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+bool IsDigit(unsigned char b) { return b >= 0x30 && b <= 0x39; }
+
+// What a lead byte before anything that makes no pair stands for: with a byte
+// 0x40..0xFE after it (0x7F) one unknown character, else a cut one, and the
+// byte after it is read again.
+Decoded NoPair(const unsigned char* p, std::size_t left) {
+  return {kNoCharacter, left >= 2 && p[1] >= 0x40 && p[1] <= 0xFE ? std::size_t{2} : 1};
+}
+
+// Code page 936, and GB18030's first byte: ASCII, 0x80 the euro sign, 0xFF
+// nothing; the rest begin a pair.
+Decoded ReadCp936(const unsigned char* p, std::size_t left) {
+  const unsigned char b = p[0];
+  if (b < 0x80) return {b, 1};
+  if (b == 0x80) return {kEuro, 1};
+  if (b == 0xFF || left < 2 || !IsPairSecond(p[1])) return NoPair(p, left);
+  return {kCp936Pairs[PairIndex(b, p[1])], 2};
+}
+
+char32_t FourByteCodePoint(std::uint32_t linear) {
+  if (linear < kFourByteBmpEnd) {
+    const FourByteRun& run = RunOf<&FourByteRun::linear>(kGb18030FourByteRuns, linear);
+    return run.codePoint + (linear - run.linear);
+  }
+  if (linear >= kFourByteSupplementary && linear < kFourByteEnd) {
+    return 0x10000 + (linear - kFourByteSupplementary);
+  }
+  return kNoCharacter;
+}
+
+Decoded ReadGb18030(const unsigned char* p, std::size_t left) {
+  const unsigned char b = p[0];
+  if (b <= 0x80 || b == 0xFF || left < 2) return ReadCp936(p, left);
+  if (IsDigit(p[1])) {
+    if (left < 4 || !IsLead(p[2]) || !IsDigit(p[3])) return {kNoCharacter, 1};
+    const std::uint32_t linear =
+        (((b - 0x81) * 10u + (p[1] - 0x30)) * 126u + (p[2] - 0x81)) * 10u + (p[3] - 0x30);
+    return {FourByteCodePoint(linear), 4};
+  }
+  if (!IsPairSecond(p[1])) return NoPair(p, left);
+  return {GetTables().gb18030Pairs[PairIndex(b, p[1])], 2};
+}
+
+using Reader = Decoded (*)(const unsigned char* p, std::size_t left);
+
+Reader ReaderOf(Charset charset) {
+  switch (charset) {
+    case Charset::kGbk:
+      return ReadCp936;
+    case Charset::kGb18030:
+      return ReadGb18030;
+    case Charset::kUtf8:
+    case Charset::kUtf8Bom:
+      break;
+  }
+  return ReadUtf8;
+}
+
+// --- Writing one character --------------------------------------------------
+
+void PutPair(std::uint16_t bytes, std::string& out) {
+  out += static_cast<char>(bytes >> 8);
+  out += static_cast<char>(bytes & 0xFF);
+}
+
+void WriteCp936(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c == kEuro) {
+    out += '\x80';
+  } else if (c <= 0xFFFF && GetTables().cp936Bytes[c] != 0) {
+    PutPair(GetTables().cp936Bytes[c], out);
+  } else {
+    out += '?';
+  }
+}
+
+void WriteGb18030(char32_t c, std::string& out) {
+  std::uint32_t linear = 0;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+    return;
+  }
+  if (c <= 0xFFFF) {
+    const Tables& tables = GetTables();
+    if (tables.gb18030Bytes[c] != 0) {
+      PutPair(tables.gb18030Bytes[c], out);
+      return;
+    }
+    const FourByteRun& run = RunOf<&FourByteRun::codePoint>(tables.runsByCodePoint, c);
+    linear = run.linear + (c - run.codePoint);
+    // Past the end of its run the code point is a surrogate, or not one of
+    // ours at all (no decoder yields either).
+    if (IsSurrogate(c) || FourByteCodePoint(linear) != c) {
+      out += '?';
+      return;
+    }
+  } else if (c <= 0x10FFFF) {
+    linear = kFourByteSupplementary + (c - 0x10000);
+  } else {
+    out += '?';
+    return;
+  }
+  char bytes[4];
+  bytes[3] = static_cast<char>(0x30 + linear % 10);
+  linear /= 10;
+  bytes[2] = static_cast<char>(0x81 + linear % 126);
+  linear /= 126;
+  bytes[1] = static_cast<char>(0x30 + linear % 10);
+  bytes[0] = static_cast<char>(0x81 + linear / 10);
+  out.append(bytes, 4);
+}
+
+void WriteUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+using Writer = void (*)(char32_t c, std::string& out);
+
+Writer WriterOf(Charset charset) {
+  switch (charset) {
+    case Charset::kGbk:
+      return WriteCp936;
+    case Charset::kGb18030:
+      return WriteGb18030;
+    case Charset::kUtf8:
+    case Charset::kUtf8Bom:
+      break;
+  }
+  return WriteUtf8;
+}
+
+void Write(Writer write, char32_t c, std::string& out) {
+  if (c == kNoCharacter) {
+    out += '?';
+  } else {
+    write(c, out);
+  }
+}
+
+// --- Whole texts ------------------------------------------------------------
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsUtf8(Charset charset) { return charset == Charset::kUtf8 || charset == Charset::kUtf8Bom; }
+
+std::string_view BeforeNul(std::string_view bytes) {
+  return bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
+}
+
+std::string_view AsChars(const Bytes& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+std::string ConvertText(std::string_view bytes, Charset from, Charset to) {
+  const Reader read = ReaderOf(from);
+  const Writer write = WriterOf(to);
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (p < end) {
+    const unsigned char* ascii = p;
+    while (ascii < end && *ascii < 0x80) ++ascii;
+    out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(ascii - p));
+    p = ascii;
+    if (p == end) break;
+    const Decoded d = read(p, static_cast<std::size_t>(end - p));
+    Write(write, d.codePoint, out);
+    p += d.length;
+  }
+  return out;
+}
+
+Text DecodeText(std::string_view bytes, Charset charset) {
+  bytes = BeforeNul(bytes);
+  if (IsUtf8(charset) && bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(3);
+  return ConvertText(bytes, charset, Charset::kGb18030);
+}
+
+Text DecodeText(const Bytes& bytes, Charset charset) { return DecodeText(AsChars(bytes), charset); }
+
+Bytes EncodeText(std::string_view text, Charset charset) {
+  std::string bytes = charset == Charset::kUtf8Bom ? std::string(kByteOrderMark) : std::string();
+  bytes += ConvertText(text, Charset::kGb18030, charset);
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+std::string TextToUtf8(std::string_view text) {
+  return ConvertText(text, Charset::kGb18030, Charset::kUtf8);
+}
+
+Text Utf8ToText(std::string_view utf8) {
+  return ConvertText(BeforeNul(utf8), Charset::kUtf8, Charset::kGb18030);
+}
+
+std::u16string ToUtf16(std::string_view bytes, Charset charset) {
+  const Reader read = ReaderOf(charset);
+  std::u16string out;
+  out.reserve(bytes.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const Decoded d = read(p, left);
+    if (d.codePoint == kNoCharacter) {
+      out += u'?';
+    } else if (d.codePoint < 0x10000) {
+      out += static_cast<char16_t>(d.codePoint);
+    } else {
+      out += static_cast<char16_t>(0xD800 + ((d.codePoint - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((d.codePoint - 0x10000) & 0x3FF));
+    }
+    p += d.length;
+    left -= d.length;
+  }
+  return out;
+}
+
+std::string FromUtf16(std::u16string_view text, Charset charset) {
+  text = text.substr(0, std::min(text.find(u'\0'), text.size()));
+  const Writer write = WriterOf(charset);
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char32_t c = text[i];
+    const bool high = c >= 0xD800 && c <= 0xDBFF;
+    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      Write(write, 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00), out);
+      ++i;
+    } else if (IsSurrogate(c)) {
+      out += '?';
+    } else {
+      Write(write, c, out);
+    }
+  }
+  return out;
+}
+
+Text Utf8ToGbk(std::string_view data) {
+  return ConvertText(BeforeNul(data), Charset::kUtf8, Charset::kGbk);
+}
+
+Text Utf8ToGbk(const Bytes& data) { return Utf8ToGbk(AsChars(data)); }
+
+std::string GbkToUtf8(std::string_view text) {
+  return ConvertText(text, Charset::kGbk, Charset::kUtf8);
+}
+
+}  // namespace vellumara
