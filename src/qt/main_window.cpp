@@ -31,7 +31,10 @@ namespace {
 // Every control uses the small dialog font; 12 pixels keeps the
 // label's text inside its 40 pixels.
 constexpr int kFontPixels = 12;
-constexpr int kProgressWidth = 120;
+
+QRect Rect(const ControlPlace& place) {
+  return QRect(place.left, place.top, place.width, place.height);
+}
 
 QPointer<MainWindow>& Registered() {
   static QPointer<MainWindow> window;
@@ -282,26 +285,26 @@ void MainWindow::BuildControls() {
 void MainWindow::BuildOperationBox() {
   分组框1 = new QGroupBox(DisplayText(kOperationBoxText), this);
   分组框1->setObjectName(QStringLiteral("分组框1"));
-  分组框1->setGeometry(8, 8, 472, 48);
+  分组框1->setGeometry(Rect(kFormPlaces.分组框1));
   分组框1->setAlignment(Qt::AlignLeft);
 
   标签1 = new QLabel(DisplayText(kNameLabelText), 分组框1);
   标签1->setObjectName(QStringLiteral("标签1"));
   标签1->setTextFormat(Qt::PlainText);
-  标签1->setGeometry(8, 21, 40, 16);
+  标签1->setGeometry(Rect(kFormPlaces.标签1));
 
   编辑框1 = new QLineEdit(分组框1);
   编辑框1->setObjectName(QStringLiteral("编辑框1"));
-  编辑框1->setGeometry(56, 19, 256, 20);
+  编辑框1->setGeometry(Rect(kFormPlaces.编辑框1));
   编辑框1->setMaxLength(std::numeric_limits<int>::max());
 
   按钮1 = new QPushButton(DisplayText(kSearchButtonText), 分组框1);
   按钮1->setObjectName(QStringLiteral("按钮1"));
-  按钮1->setGeometry(322, 17, 62, 24);
+  按钮1->setGeometry(Rect(kFormPlaces.按钮1));
 
   按钮2 = new QPushButton(DisplayText(kExportButtonText), 分组框1);
   按钮2->setObjectName(QStringLiteral("按钮2"));
-  按钮2->setGeometry(400, 16, 64, 24);
+  按钮2->setGeometry(Rect(kFormPlaces.按钮2));
 
   // Enter must never press a button.
   for (QPushButton* button : {按钮1, 按钮2}) {
@@ -314,14 +317,14 @@ void MainWindow::BuildOperationBox() {
 void MainWindow::BuildResultBox() {
   分组框2 = new QGroupBox(DisplayText(kResultBoxText), this);
   分组框2->setObjectName(QStringLiteral("分组框2"));
-  分组框2->setGeometry(8, 64, 472, 224);
+  分组框2->setGeometry(Rect(kFormPlaces.分组框2));
   分组框2->setAlignment(Qt::AlignLeft);
 
   BuildResultList();
 
   编辑框2 = new BookBuffer(分组框2);
   编辑框2->setObjectName(QStringLiteral("编辑框2"));
-  编辑框2->setGeometry(368, 128, 80, 72);
+  编辑框2->setGeometry(Rect(kFormPlaces.编辑框2));
   编辑框2->setFocusPolicy(Qt::StrongFocus);
   编辑框2->lower();
   编辑框2->hide();
@@ -330,7 +333,7 @@ void MainWindow::BuildResultBox() {
 void MainWindow::BuildResultList() {
   超级列表框1 = new QTreeWidget(分组框2);
   超级列表框1->setObjectName(QStringLiteral("超级列表框1"));
-  超级列表框1->setGeometry(8, 16, 456, 208);
+  超级列表框1->setGeometry(Rect(kFormPlaces.超级列表框1));
   超级列表框1->setRootIsDecorated(false);
   超级列表框1->setItemsExpandable(false);
   超级列表框1->setUniformRowHeights(true);

@@ -27,15 +27,11 @@
 #include <vector>
 
 #include "text/text.h"
+#include "window/main_form.h"
 #include "window/window_ops.h"
 
 namespace vellumara {
 
-// The outer size of the window, frame included.
-inline constexpr int kWindowOuterWidth = 491;
-inline constexpr int kWindowOuterHeight = 340;
-// The status bar's height; it spans the bottom edge of the client area.
-inline constexpr int kStatusBarHeight = 20;
 // The item data role under which every list cell keeps its own bytes.
 inline constexpr int kCellBytesRole = Qt::UserRole + 1;
 

@@ -11,7 +11,6 @@
 #include "win32/control.h"
 #include "win32/resource.h"
 #include "win32/wide_text.h"
-#include "window/main_form.h"
 
 namespace vellumara {
 
@@ -32,7 +31,6 @@ constexpr std::array<int, kStatusParts> PartEdges() {
 constexpr std::array<int, kStatusParts> kPartEdges = PartEdges();
 static_assert(kListColumns == static_cast<int>(kListColumnsShown.size()));
 static_assert(kStatusParts == static_cast<int>(kStatusPartWidths.size()));
-constexpr int kProgressWidth = 120;
 
 // Child ids. None may be IDOK or IDCANCEL: the dialog keys send those.
 enum ControlId : int {
@@ -48,16 +46,20 @@ enum ControlId : int {
   kIdProgress,
 };
 
-// Where each control sits in its parent's client area, at 96 dots per inch.
+// Each control beside its place in the form.
 struct Place {
   HWND MainWindow::*control;
-  int left, top, width, height;
+  ControlPlace FormPlaces::*place;
 };
 constexpr Place kPlaces[] = {
-    {&MainWindow::分组框1, 8, 8, 472, 48},       {&MainWindow::标签1, 8, 21, 40, 16},
-    {&MainWindow::编辑框1, 56, 19, 256, 20},     {&MainWindow::按钮1, 322, 17, 62, 24},
-    {&MainWindow::按钮2, 400, 16, 64, 24},       {&MainWindow::分组框2, 8, 64, 472, 224},
-    {&MainWindow::超级列表框1, 8, 16, 456, 208}, {&MainWindow::编辑框2, 368, 128, 80, 72},
+    {&MainWindow::分组框1, &FormPlaces::分组框1},
+    {&MainWindow::标签1, &FormPlaces::标签1},
+    {&MainWindow::编辑框1, &FormPlaces::编辑框1},
+    {&MainWindow::按钮1, &FormPlaces::按钮1},
+    {&MainWindow::按钮2, &FormPlaces::按钮2},
+    {&MainWindow::分组框2, &FormPlaces::分组框2},
+    {&MainWindow::超级列表框1, &FormPlaces::超级列表框1},
+    {&MainWindow::编辑框2, &FormPlaces::编辑框2},
 };
 
 MainWindow* registered = nullptr;  // window's thread only
@@ -265,8 +267,9 @@ void MainWindow::ApplyFont() {
 }
 
 void MainWindow::PlaceControls() {
-  for (const Place& place : kPlaces) {
-    SetWindowPos(this->*place.control, nullptr, Scaled(place.left), Scaled(place.top),
+  for (const Place& entry : kPlaces) {
+    const ControlPlace& place = kFormPlaces.*entry.place;
+    SetWindowPos(this->*entry.control, nullptr, Scaled(place.left), Scaled(place.top),
                  Scaled(place.width), Scaled(place.height), SWP_NOZORDER | SWP_NOACTIVATE);
   }
   for (int i = 0; i < kListColumns; ++i) {

@@ -21,12 +21,11 @@
 #include <vector>
 
 #include "win32/win_handle.h"
+#include "window/main_form.h"
 #include "window/window_ops.h"
 
 namespace vellumara {
 
-inline constexpr int kWindowOuterWidth = 491;
-inline constexpr int kWindowOuterHeight = 340;
 inline constexpr int kListColumns = 5;
 inline constexpr int kStatusParts = 2;
 
