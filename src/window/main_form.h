@@ -60,6 +60,9 @@ inline constexpr FormPlaces kFormPlaces = {
 // The status bar 状态条1 spans the bottom edge of the window's client area,
 // whatever its width; this high where the window system leaves it to us.
 inline constexpr int kStatusBarHeight = 20;
+// How wide a tooltip may grow before it breaks its lines, unless the screen is
+// narrower: a long path or introduction never runs past the screen.
+inline constexpr int kTipMaxWidth = 480;
 // The progress bar at the right end of the status bar's last part, shown
 // while an export counts its chapters.
 inline constexpr int kProgressWidth = 120;

@@ -323,13 +323,13 @@ TEST_F(CommandsTest, AnExportEndingDuringASearchLeavesSearchGrey) {
       searchGreyAfterExport = !window_.按钮1->isEnabled();
       exportEnabledAgain = window_.按钮2->isEnabled();
       step = Step::kDone;
-      site_.ReleaseHeldSearch();
+      site_.ReleaseHeldRequests();
     }
   });
   watch.start(5);
   Search("x");
   watch.stop();
-  site_.ReleaseHeldSearch();  // should the steps not have come about
+  site_.ReleaseHeldRequests();  // should the steps not have come about
   EXPECT_EQ(step, Step::kDone);
   EXPECT_TRUE(searchGreyAfterExport);
   EXPECT_TRUE(exportEnabledAgain);
