@@ -12,6 +12,9 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
@@ -65,6 +68,52 @@ QString DisplayText(std::string_view text) {
   if (line.cut) shown += QChar(0x2026);
   return shown;
 }
+
+QString TipText(const QString& text, const QWidget* widget) {
+  // A tooltip wraps rich text only, and only between words: the lines are
+  // broken here, and kept as they are.
+  const QFont font = QToolTip::font();
+  qreal width = kTipMaxWidth;
+  const QScreen* screen = widget != nullptr ? widget->screen() : QGuiApplication::primaryScreen();
+  if (screen != nullptr) width = std::min(width, screen->availableGeometry().width() / 2.0);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  QStringList lines;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lineCount = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      lines << paragraph.mid(line.textStart(), line.textLength());
+      ++lineCount;
+    }
+    layout.endLayout();
+    if (lineCount == 0) lines << QString();
+  }
+  return Qt::convertFromPlainText(lines.join(QLatin1Char('\n')), Qt::WhiteSpacePre);
+}
+
+// The result list's cells show their tooltips wrapped.
+class CellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip) {
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    const QString tip = index.data(Qt::ToolTipRole).toString();
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(event->globalPos(), TipText(tip, view), view);
+    }
+    return true;
+  }
+};
 
 BookBuffer::BookBuffer(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -139,7 +188,7 @@ bool StatusText::event(QEvent* event) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QString tip = ToolTipText();
     if (!tip.isEmpty()) {
-      QToolTip::showText(help->globalPos(), tip, this);
+      QToolTip::showText(help->globalPos(), TipText(tip, this), this);
     } else {
       QToolTip::hideText();
       event->ignore();
@@ -345,6 +394,7 @@ void MainWindow::BuildResultList() {
   超级列表框1->setAllColumnsShowFocus(true);
   超级列表框1->setTabKeyNavigation(false);
   超级列表框1->setFocusPolicy(Qt::StrongFocus);
+  超级列表框1->setItemDelegate(new CellDelegate(超级列表框1));
   超级列表框1->setColumnCount(static_cast<int>(kListColumnsShown.size()));
   QStringList titles;
   for (const ListColumn& column : kListColumnsShown) titles << DisplayText(column.title);
@@ -408,6 +458,26 @@ void MainWindow::PlaceStatusBar() {
   // Docked at the bottom edge, whatever the client size came to.
   if (状态条1 == nullptr) return;
   状态条1->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
+}
+
+void MainWindow::SetControlEnabled(QWidget* control, bool enabled) {
+  if (control == nullptr) return;
+  // focusWidget: the control that has the focus, or gets it back when the
+  // window is next activated.
+  if (!enabled) {
+    QWidget* focus = focusWidget();
+    const bool hadFocus = focus != nullptr && (focus == control || control->isAncestorOf(focus));
+    // Qt moves the focus on to the next control in the tab order itself.
+    control->setEnabled(false);
+    if (hadFocus) movedFocus_[control] = focusWidget();
+    return;
+  }
+  control->setEnabled(true);
+  const auto moved = movedFocus_.find(control);
+  if (moved == movedFocus_.end()) return;
+  const QPointer<QWidget> movedTo = moved->second;
+  movedFocus_.erase(moved);
+  if (focusWidget() == movedTo.data()) control->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
