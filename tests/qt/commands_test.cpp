@@ -24,6 +24,7 @@
 #include "support/fixture_site.h"
 #include "support/probe_run.h"
 #include "support/process_state.h"
+#include "support/site_settings.h"
 #include "text/codepage.h"
 
 namespace vellumara {
@@ -58,12 +59,8 @@ class CommandsTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(out_);
     fs::create_directories(out_);
-    settings_.searchEndpoint = site_.Base() + "/cse/search?q=";
-    settings_.siteBase = site_.Base();
-    settings_.outputDirectory = out_.string();
+    settings_ = test::LoopbackSettings(site_.Base(), out_);
     settings_.firstRetryPauseMs = 10;
-    settings_.limits.connectTimeoutSeconds = 5;
-    settings_.limits.lowSpeedSeconds = 5;
     window_.show();
     window_.状态条1->SetTextObserver([this](int part, const Text& text) {
       if (part == 1) statuses_.push_back(text);
