@@ -392,7 +392,7 @@ TEST_F(CommandsTest, ClosingDuringAnExportEndsAtOnceAndLeavesNoFile) {
        QString::fromStdString(stalling.Base()), QString::fromStdString(out_.string())},
       60000);
   ASSERT_TRUE(run.finished) << "the program did not end when its window was closed";
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
   EXPECT_TRUE(run.output.contains("closing during the export"));
   EXPECT_TRUE(Files().empty());
 }
@@ -406,7 +406,7 @@ TEST_F(CommandsTest, ClosingDuringTheWriteLeavesTheWholeFileOrNone) {
        QString::fromStdString(settings_.siteBase), QString::fromStdString(out_.string())},
       60000);
   ASSERT_TRUE(run.finished) << "the program did not end when its window was closed";
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
   EXPECT_TRUE(run.output.contains("closing during the write"));
   EXPECT_EQ(Files(), std::vector<fs::path>{out_ / "测试之书.txt"});
   EXPECT_EQ(ReadWholeFile(out_ / "测试之书.txt"), ExpectedBookOne());
