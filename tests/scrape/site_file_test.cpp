@@ -264,5 +264,16 @@ TEST(SiteFile, TheExampleFileIsTheBuiltInSiteWrittenOut) {
   }
 }
 
+TEST(SiteFile, TheReadmeShowsTheBuiltInSiteOfABuildWithoutAddresses) {
+  const std::string readme = test::ReadWholeFile(VELLUMARA_README);
+  const std::size_t start = readme.find("```ini\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = readme.find("```", start + 7);
+  const SiteFileResult read = ParseSiteFile(readme.substr(start + 7, end - start - 7), {});
+  ASSERT_TRUE(read.site) << read.error.line << ": " << GbkToUtf8(read.error.what);
+  EXPECT_EQ(*read.site, BuiltInSite("http://search.vellumara.example/cse/search?q=",
+                                    "http://book.vellumara.example"));
+}
+
 }  // namespace
 }  // namespace vellumara
