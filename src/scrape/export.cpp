@@ -50,11 +50,6 @@ Destination OutputDirectory(const SiteDescription& site, const SiteSettings& set
   return {program, ProgramPlace()};
 }
 
-// How the links cut from the site's pages are followed.
-LinkRule LinkRuleOf(const SiteSettings& settings) {
-  return settings.siteFile ? LinkRule::kResolve : LinkRule::kSitePaths;
-}
-
 // RetryShower: shows each retry of the page called what.
 std::function<void(int, std::chrono::milliseconds)> RetryShower(const Text& what) {
   return [what](int attempt, std::chrono::milliseconds pause) {

@@ -79,7 +79,7 @@ Text SearchNovels(const Text& name, Control* resultList, const SiteSettings& set
 
   const Text page = PageText(reply.body, site.searchCharset);
   const SearchPageMarkers& m = site.searchPage;
-  const LinkRule rule = settings.siteFile ? LinkRule::kResolve : LinkRule::kSitePaths;
+  const LinkRule rule = LinkRuleOf(settings);
   TextList blocks;
   ExtractAllBetween(page, m.resultStart, m.resultEnd, blocks);
   const int count = TextListCount(blocks);

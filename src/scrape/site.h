@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "http/request.h"
+#include "scrape/links.h"
 #include "scrape/site_description.h"
 #include "scrape/site_hosts.h"
 #include "text/text.h"
@@ -61,5 +62,11 @@ struct SiteSettings {
 // SiteOf: the site the commands follow: the site file's, or the built-in one
 // at the settings' two addresses.
 [[nodiscard]] SiteDescription SiteOf(const SiteSettings& settings);
+
+// LinkRuleOf: how links cut from the site's pages are followed: a site
+// file's site resolves them; the built-in site takes its paths only.
+[[nodiscard]] inline LinkRule LinkRuleOf(const SiteSettings& settings) {
+  return settings.siteFile ? LinkRule::kResolve : LinkRule::kSitePaths;
+}
 
 }  // namespace vellumara
