@@ -14,7 +14,7 @@ std::vector<std::string> SiteFilePlaces(std::string_view programDirectory,
                                         std::string_view settingsDirectory) {
   std::vector<std::string> places;
   for (std::string_view directory : {programDirectory, settingsDirectory}) {
-    if (!directory.empty()) places.push_back(ConcatText(directory, "/", kSiteFileName));
+    if (!directory.empty()) places.push_back(JoinPath(directory, kSiteFileName));
   }
   return places;
 }

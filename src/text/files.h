@@ -31,6 +31,10 @@ namespace vellumara {
 // the folder need not exist.
 [[nodiscard]] Text SettingsDirectory();
 
+// JoinPath: name inside directory, joined by the platform's own separator
+// ("/", or "\\" on Windows), as a reader expects to see a path written.
+[[nodiscard]] Text JoinPath(std::string_view directory, std::string_view name);
+
 // DirectoryWritable: whether a file can be made in the directory at path.
 [[nodiscard]] bool DirectoryWritable(std::string_view path);
 

@@ -165,7 +165,7 @@ TEST_F(FixtureBySiteFileTest, AFileThatCannotBeUsedAnswersEverythingAndAsksNobod
 }
 
 TEST_F(FixtureBySiteFileTest, BooksGoToTheFolderTheFileNames) {
-  std::filesystem::create_directories(ProgramDir() / "书库");
+  std::filesystem::create_directories(ProgramDir() / test::PathFromUtf8("书库"));
   SiteSettings settings = StartWith(test::FixtureSiteFile(site_.Base(), {{"folder", "书库"}}));
   settings.outputDirectory.clear();
   settings.programDirectory = test::Utf8Of(ProgramDir());

@@ -196,8 +196,9 @@ class SiteFileTest : public Win32WindowTest {
                   SiteFilePlaces(Utf8((dir_.Root() / L"program").wstring()), SettingsDirectory()));
     settings.outputDirectory = Utf8(dir_.Out().wstring());
     AttachCommands(c_, settings);
-    EXPECT_EQ(StatusPartText(c_.状态条1, 1),
-              Gbk("已读取站点文件:" + Utf8(where.wstring()) + "/vellumara-site.ini (测试站)"));
+    EXPECT_EQ(
+        StatusPartText(c_.状态条1, 1),
+        Gbk("已读取站点文件:" + Utf8((where / L"vellumara-site.ini").wstring()) + " (测试站)"));
     SetWindowTextW(window_->编辑框1, Wide("测试").c_str());
     SendMessageW(window_->按钮1, BM_CLICK, 0, 0);
     ASSERT_EQ(SendMessageW(window_->超级列表框1, LVM_GETITEMCOUNT, 0, 0), 4);

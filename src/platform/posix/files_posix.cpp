@@ -158,6 +158,10 @@ Text SettingsDirectory() {
   return std::string(home) + "/.config/vellumara";
 }
 
+Text JoinPath(std::string_view directory, std::string_view name) {
+  return ConcatText(directory, "/", name);
+}
+
 bool DirectoryWritable(std::string_view path) {
   const std::string directory(path);
   return IsDirectory(directory) && access(directory.c_str(), W_OK | X_OK) == 0;

@@ -242,6 +242,10 @@ Text SettingsDirectory() {
   return Utf8(path) + "\\Vellumara";
 }
 
+Text JoinPath(std::string_view directory, std::string_view name) {
+  return ConcatText(directory, "\\", name);
+}
+
 bool DirectoryWritable(std::string_view path) {
   // Windows answers "may I make a file here" only by trying: a file that goes
   // again as soon as it is closed.
