@@ -113,3 +113,131 @@ Text UrlPath(std::string_view address) {
 }
 
 }  // namespace vellumara
+
+namespace vellumara {
+namespace {
+
+// The five parts of an address, as the generic syntax splits them; a part
+// that is absent differs from one that is empty.
+struct UriParts {
+  std::optional<std::string_view> scheme;
+  std::optional<std::string_view> authority;
+  std::string_view path;
+  std::optional<std::string_view> query;
+  std::optional<std::string_view> fragment;
+};
+
+// SplitUri: the parts of s, as ^(([^:/?#]+):)?(//([^/?#]*))?([^?#]*)(\?([^#]*))?(#(.*))? splits it.
+UriParts SplitUri(std::string_view s) {
+  UriParts parts;
+  const std::size_t hash = s.find('#');
+  if (hash != std::string_view::npos) {
+    parts.fragment = s.substr(hash + 1);
+    s = s.substr(0, hash);
+  }
+  const std::size_t question = s.find('?');
+  if (question != std::string_view::npos) {
+    parts.query = s.substr(question + 1);
+    s = s.substr(0, question);
+  }
+  const std::size_t colon = s.find_first_of(":/");
+  if (colon != std::string_view::npos && colon > 0 && s[colon] == ':') {
+    parts.scheme = s.substr(0, colon);
+    s = s.substr(colon + 1);
+  }
+  if (s.starts_with("//")) {
+    const std::size_t slash = s.find('/', 2);
+    parts.authority = s.substr(2, slash == std::string_view::npos ? s.npos : slash - 2);
+    s = slash == std::string_view::npos ? std::string_view() : s.substr(slash);
+  }
+  parts.path = s;
+  return parts;
+}
+
+// RemoveDotSegments: path with its "." and ".." segments taken out.
+std::string RemoveDotSegments(std::string_view in) {
+  std::string out;
+  const auto dropLastSegment = [&out] {
+    const std::size_t slash = out.rfind('/');
+    out.erase(slash == std::string::npos ? 0 : slash);
+  };
+  while (!in.empty()) {
+    if (in.starts_with("../")) {
+      in.remove_prefix(3);
+    } else if (in.starts_with("./")) {
+      in.remove_prefix(2);
+    } else if (in.starts_with("/./")) {
+      in.remove_prefix(2);
+    } else if (in == "/.") {
+      in = "/";
+    } else if (in.starts_with("/../")) {
+      in.remove_prefix(3);
+      dropLastSegment();
+    } else if (in == "/..") {
+      in = "/";
+      dropLastSegment();
+    } else if (in == "." || in == "..") {
+      in = {};
+    } else {
+      // the first segment, with its "/" when it has one
+      const std::size_t next = in.find('/', 1);
+      const std::size_t n = next == std::string_view::npos ? in.size() : next;
+      out.append(in.substr(0, n));
+      in.remove_prefix(n);
+    }
+  }
+  return out;
+}
+
+// MergePaths: a relative path put after the base's last "/".
+std::string MergePaths(const UriParts& base, std::string_view path) {
+  if (base.authority && base.path.empty()) return ConcatText("/", path);
+  const std::size_t slash = base.path.rfind('/');
+  if (slash == std::string_view::npos) return std::string(path);
+  return ConcatText(base.path.substr(0, slash + 1), path);
+}
+
+// Recompose: the address the parts make.
+Text Recompose(const UriParts& parts, std::string_view path) {
+  Text out;
+  if (parts.scheme) out += ConcatText(*parts.scheme, ":");
+  if (parts.authority) out += ConcatText("//", *parts.authority);
+  out += path;
+  if (parts.query) out += ConcatText("?", *parts.query);
+  if (parts.fragment) out += ConcatText("#", *parts.fragment);
+  return out;
+}
+
+}  // namespace
+
+Text ResolveReference(std::string_view base, std::string_view reference) {
+  const UriParts b = SplitUri(base);
+  const UriParts r = SplitUri(reference);
+  UriParts t;
+  std::string path;
+  if (r.scheme) {
+    t = r;
+    path = RemoveDotSegments(r.path);
+  } else {
+    t.scheme = b.scheme;
+    if (r.authority) {
+      t.authority = r.authority;
+      path = RemoveDotSegments(r.path);
+      t.query = r.query;
+    } else {
+      t.authority = b.authority;
+      if (r.path.empty()) {
+        path = b.path;
+        t.query = r.query ? r.query : b.query;
+      } else {
+        path = RemoveDotSegments(r.path.starts_with('/') ? std::string(r.path)
+                                                         : MergePaths(b, r.path));
+        t.query = r.query;
+      }
+    }
+  }
+  t.fragment = r.fragment;
+  return Recompose(t, path);
+}
+
+}  // namespace vellumara

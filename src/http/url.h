@@ -4,6 +4,7 @@
 //   UrlHost("http://site.example:8080/a", false, true)     -> "site.example:8080"
 //   UrlPort("https://site.example")                        -> 443
 //   UrlPath("http://site.example/a/b?x=1")                 -> "/a/b?x=1"
+//   ResolveReference("http://a/b/c/d;p?q", "../g")         -> "http://a/b/g"
 //
 // Pure functions; they never fail. Positions follow text/text.h.
 #pragma once
@@ -31,5 +32,11 @@ namespace vellumara {
 
 // UrlPath: path, query and fragment as the address spells them; "/" when none.
 [[nodiscard]] Text UrlPath(std::string_view address);
+
+// ResolveReference: the address that reference, as a page links it, names
+// when it stands on the page at base: RFC 3986 section 5.2 (strict, so a
+// reference with a scheme of its own keeps it), recomposed as in 5.3. Both
+// are taken as written: nothing is decoded or changed in letter case.
+[[nodiscard]] Text ResolveReference(std::string_view base, std::string_view reference);
 
 }  // namespace vellumara

@@ -3,6 +3,7 @@
 
 #include "http/request.h"
 #include "qt/startup.h"
+#include "scrape/site_start.h"
 
 int main(int argc, char** argv) {
   using namespace vellumara;
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("vellumara"), nullptr};
   QApplication app(qtArgc, qtArgv);
   PrepareWindowThread();
-  OpenMainWindow();
+  // The site file is read once, here; the window's status says what came of it.
+  OpenMainWindow(StartSite());
   return app.exec();
 }

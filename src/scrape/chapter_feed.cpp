@@ -5,8 +5,9 @@
 
 namespace vellumara {
 
-ChapterFeed::ChapterFeed(std::vector<ChapterSource> sources, const SiteSettings& settings, Cut cut)
-    : sources_(std::move(sources)), settings_(settings), cut_(std::move(cut)) {
+ChapterFeed::ChapterFeed(std::vector<ChapterSource> sources, Charset charset,
+                         const SiteSettings& settings, Cut cut)
+    : sources_(std::move(sources)), charset_(charset), settings_(settings), cut_(std::move(cut)) {
   try {
     thread_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
@@ -45,14 +46,14 @@ void ChapterFeed::Produce() {
   // its tries and time-outs: hours for a long book.
   const bool siteGone = failuresInARow_ >= settings_.maxFailuresInARow;
   if (source.address && !siteGone) {
-    Page page =
-        FetchPage(*source.address, settings_, [this](int attempt, std::chrono::milliseconds pause) {
-          ChapterEvent retry;
-          retry.retry = true;
-          retry.attempt = attempt;
-          retry.pause = pause;
-          Post(std::move(retry));
-        });
+    Page page = FetchPage(*source.address, charset_, settings_,
+                          [this](int attempt, std::chrono::milliseconds pause) {
+                            ChapterEvent retry;
+                            retry.retry = true;
+                            retry.attempt = attempt;
+                            retry.pause = pause;
+                            Post(std::move(retry));
+                          });
     result.text = cut_(page);
   } else if (source.address) {
     result.firstGivenUp = !gaveUp_;

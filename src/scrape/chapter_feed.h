@@ -2,7 +2,7 @@
 // while the export shows each one in the window: the window's work never
 // waits for the network, nor the network for the window.
 //
-//   ChapterFeed feed(sources, settings, CutChapterText);
+//   ChapterFeed feed(sources, Charset::kGbk, settings, CutChapterText);
 //   for (int i = 0; i < count; ++i) {
 //     SetStatus(...);
 //     ChapterEvent event;
@@ -51,10 +51,11 @@ class ChapterFeed {
   // The text of a chapter's page; nullopt when the page does not hold one.
   using Cut = std::function<std::optional<Text>(const Page& page)>;
 
-  // sources: each chapter's page or text. After settings.maxFailuresInARow
-  // chapters in a row without text the site is taken as gone and the rest are
-  // not asked for.
-  ChapterFeed(std::vector<ChapterSource> sources, const SiteSettings& settings, Cut cut);
+  // sources: each chapter's page (in charset) or text. After
+  // settings.maxFailuresInARow chapters in a row without text the site is
+  // taken as gone and the rest are not asked for.
+  ChapterFeed(std::vector<ChapterSource> sources, Charset charset, const SiteSettings& settings,
+              Cut cut);
   // Lets the page in flight finish and ends the thread.
   ~ChapterFeed();
   ChapterFeed(const ChapterFeed&) = delete;
@@ -77,6 +78,7 @@ class ChapterFeed {
   void Post(ChapterEvent event);
 
   const std::vector<ChapterSource> sources_;
+  const Charset charset_;
   const SiteSettings& settings_;
   const Cut cut_;
   std::size_t produced_ = 0;  // chapters fetched or given up; the producing thread's

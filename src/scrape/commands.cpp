@@ -48,7 +48,9 @@ void EndExport(CommandState& state) {
 void RunExportWorker(const std::shared_ptr<CommandState>& state) {
   const MainControls& c = state->controls;
   int row = ListSelectedRow(c.超级列表框1);
-  if (row < 0) {
+  if (!state->settings.siteFileProblem.empty()) {
+    SetStatus(state->settings.siteFileProblem);
+  } else if (row < 0) {
     SetStatus(ScrapePhrases().selectFirst);
   } else {
     const ExportReport report =
@@ -81,6 +83,7 @@ void AttachCommands(const MainControls& controls, const SiteSettings& settings) 
   state->settings = settings;
   OnClicked(controls.按钮1, [state] { RunSearch(*state); });
   OnClicked(controls.按钮2, [state] { StartExport(state); });
+  if (!settings.startStatus.empty()) SetStatus(settings.startStatus);
 }
 
 }  // namespace vellumara

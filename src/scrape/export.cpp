@@ -7,9 +7,10 @@
 
 #include "scrape/chapter_feed.h"
 #include "scrape/file_name.h"
+#include "scrape/links.h"
 #include "scrape/pages.h"
 #include "scrape/phrases.h"
-#include "text/codepage.h"
+#include "text/charsets.h"
 #include "text/events.h"
 #include "text/files.h"
 #include "text/markers.h"
@@ -17,27 +18,36 @@
 namespace vellumara {
 namespace {
 
-// SitePath: whether path, cut from a page, names a page of the site itself: it
-// is put right after the site's address, so anything but "/..." could carry
-// the request to another host ("@other/", ".other.example/", "//other/").
-bool SitePath(std::string_view path) { return path.starts_with('/') && !path.starts_with("//"); }
-
-// Where a book goes: the test's directory, the program's, or the documents
-// folder when the program's cannot be written (an installed program).
+// Where a book goes: the test's directory, the one the site file names, the
+// program's, or the documents folder when the program's cannot be written
+// (an installed program).
 struct Destination {
   Text directory;
+  Text place;  // as the final status names it
   bool documents = false;
 };
 
-Destination OutputDirectory(const SiteSettings& settings) {
-  if (!settings.outputDirectory.empty()) return {settings.outputDirectory};
+// RelativePath: whether path, as a reader wrote it, starts nowhere in
+// particular: no "/" or "\\" and no drive letter in front.
+bool RelativePath(std::string_view path) {
+  const bool drive = path.size() >= 2 && path[1] == ':';
+  return !drive && !path.starts_with('/') && !path.starts_with('\\');
+}
+
+Destination OutputDirectory(const SiteDescription& site, const SiteSettings& settings) {
+  if (!settings.outputDirectory.empty()) return {settings.outputDirectory, ProgramPlace()};
   const Text& program =
       settings.programDirectory.empty() ? RunDirectory() : settings.programDirectory;
-  if (DirectoryWritable(program)) return {program};
+  if (!site.folder.empty()) {
+    // A folder of its own is the reader's choice: no other is tried.
+    return {RelativePath(site.folder) ? ConcatText(program, "/", site.folder) : site.folder,
+            ChosenPlace()};
+  }
+  if (DirectoryWritable(program)) return {program, ProgramPlace()};
   const Text& documents =
       settings.documentsDirectory.empty() ? DocumentsDirectory() : settings.documentsDirectory;
-  if (!documents.empty()) return {documents, true};
-  return {program};
+  if (!documents.empty()) return {documents, DocumentsPlace(), true};
+  return {program, ProgramPlace()};
 }
 
 // RetryShower: shows each retry of the page called what.
@@ -47,90 +57,125 @@ std::function<void(int, std::chrono::milliseconds)> RetryShower(const Text& what
   };
 }
 
-// CatalogueEntries: the catalogue entries of the book at address, each ended
-// by a quote of our own; nullopt, with a status saying why, when the book is
-// refused or its page or catalogue cannot be had.
-std::optional<TextList> CatalogueEntries(const Text& address, const Text& name,
-                                         const SiteSettings& settings) {
+// CatalogueLink: the catalogue's link as the book page holds it; empty when
+// the book page is its own catalogue or the link is missing.
+Text CatalogueLink(const Text& book, const BookPageMarkers& m) {
+  const bool wholePage = m.catalogueAreaStart.empty() && m.catalogueAreaEnd.empty();
+  const Text area = wholePage ? book : TextBetween(book, m.catalogueAreaStart, m.catalogueAreaEnd);
+  return TextBetween(area, m.catalogueLinkStart, m.catalogueLinkEnd);
+}
+
+// The catalogue of a book: its entries, each ended by the site's suffix, and
+// the address of the page they were cut from.
+struct Catalogue {
+  TextList entries;
+  Text address;
+};
+
+// FetchCatalogue: the catalogue page of the book page at address; nullopt,
+// with a status saying why, when its link is missing or leaves the site, or
+// the page cannot be had.
+std::optional<Page> FetchCatalogue(const Text& address, const Page& book, const Text& name,
+                                   const SiteDescription& site, const SiteSettings& settings,
+                                   Text& catalogueAddress) {
+  const BookPageMarkers& m = site.bookPage;
+  if (m.catalogueLinkStart.empty() && m.catalogueLinkEnd.empty()) {
+    catalogueAddress = address;
+    return book;
+  }
+  const std::optional<Text> link =
+      PageLink(CatalogueLink(book.text, m), address, site.base, LinkRuleOf(settings));
+  if (!link) {
+    SetStatus(CatalogueMissingStatus(name));
+    return std::nullopt;
+  }
+  catalogueAddress = *link;
+  Page catalogue = FetchPage(*link, site.pageCharset, settings, RetryShower(CatalogueWhat()));
+  if (!catalogue.ok) {
+    SetStatus(ScrapePhrases().catalogueFailed);
+    return std::nullopt;
+  }
+  return catalogue;
+}
+
+// CatalogueEntries: the catalogue of the book at address; nullopt, with a
+// status saying why, when the book is refused or its page or catalogue
+// cannot be had.
+std::optional<Catalogue> CatalogueEntries(const Text& address, const Text& name,
+                                          const SiteDescription& site,
+                                          const SiteSettings& settings) {
   const Phrases& p = ScrapePhrases();
   SetStatus(OpeningStatus(name));
-  Page book = FetchPage(address, settings, RetryShower(BookPageWhat()));
+  Page book = FetchPage(address, site.pageCharset, settings, RetryShower(BookPageWhat()));
   if (!book.ok) {
     SetStatus(p.bookPageFailed);
     return std::nullopt;
   }
-  if (FindText(book.text, p.warning) != -1) {
+  const Text& refuse = site.bookPage.refuse;
+  if (!refuse.empty() && FindText(book.text, refuse) != -1) {
     SetStatus(p.badBook);
     return std::nullopt;
   }
   SetStatus(FoundStatus(name));
   PumpEvents();
 
-  Text area = TextBetween(book.text, p.areaStart, p.areaEnd);
-  Text cataloguePath = TextBetween(area, p.catalogueStart, p.catalogueEnd);
-  if (!SitePath(cataloguePath)) {
-    SetStatus(CatalogueMissingStatus(name));
-    return std::nullopt;
-  }
-  Page catalogue = FetchPage(ConcatText(settings.siteBase, cataloguePath), settings,
-                             RetryShower(CatalogueWhat()));
-  if (!catalogue.ok) {
-    SetStatus(p.catalogueFailed);
-    return std::nullopt;
-  }
+  Catalogue catalogue;
+  const std::optional<Page> page =
+      FetchCatalogue(address, book, name, site, settings, catalogue.address);
+  if (!page) return std::nullopt;
   SetStatus(ParsingStatus(name));
 
-  // The added quote closes each title, so the title markers can cut on it.
-  TextList entries;
-  ExtractAllBetween(catalogue.text, p.entryStart, p.entryEnd, entries, {.suffix = Text("'")});
-  return entries;
+  const CataloguePageMarkers& m = site.cataloguePage;
+  ExtractAllBetween(page->text, m.entryStart, m.entryEnd, catalogue.entries,
+                    {.suffix = m.entrySuffix});
+  return catalogue;
 }
 
 // ChapterText: the chapter text of page as the page holds it; nullopt when
 // the page could not be had or lacks the chapter text.
-std::optional<Text> ChapterText(const Page& page) {
+std::optional<Text> ChapterText(const Page& page, const ChapterPageMarkers& m) {
   if (!page.ok) return std::nullopt;
-  const Phrases& p = ScrapePhrases();
   // Cut the chapter text out of the page, between both markers.
-  int from = FindText(page.text, p.chapterStart);
+  int from = FindText(page.text, m.textStart);
   if (from == -1) return std::nullopt;
-  from += TextLength(p.chapterStart);
-  const int end = FindText(page.text, p.chapterEnd, from);
+  from += TextLength(m.textStart);
+  const int end = FindText(page.text, m.textEnd, from);
   if (end == -1) return std::nullopt;
   return TextMid(page.text, from, end - from);
 }
 
-// CleanChapter: a chapter text as the book holds it: non-breaking spaces as
-// spaces, HTML line breaks as CR LF.
-Text CleanChapter(const Text& text) {
-  return ReplacePairs(text, {}, {}, {}, "&nbsp;", " ", "<br />", "\r\n", "\r\n\r\n", "\r\n");
-}
-
-// ChapterTitle: the title of a catalogue entry: everything after "'>" up to
-// the quote the export put at the end of each entry, so a title that holds a
-// quote of its own ("它's") keeps it.
-Text ChapterTitle(const Text& entry) {
-  const int from = FindText(entry, "'>");
+// ChapterTitle: the title of a catalogue entry: everything after the title's
+// start up to the last title end, so a title that holds the end marker
+// itself ("它's", with the built-in site's quote) keeps it: the entry suffix
+// puts one more at the end of each entry.
+Text ChapterTitle(const Text& entry, const CataloguePageMarkers& m) {
+  const int from = FindText(entry, m.titleStart);
   if (from == -1) return {};
-  const int start = from + 2;
-  return TextMid(entry, start, TextLength(entry) - start);
+  const int start = from + TextLength(m.titleStart);
+  int end = -1;
+  for (int at = FindText(entry, m.titleEnd, start); at != -1;
+       at = FindText(entry, m.titleEnd, at + TextLength(m.titleEnd))) {
+    end = at;
+  }
+  if (end == -1) return {};
+  return TextMid(entry, start, end - start);
 }
 
 // ChapterSources: where each entry's text comes from: remembered from the
-// last export of this book, or its page on the site (none for a path that
+// last export of this book, or its page on the site (none for a link that
 // would leave the site).
-std::vector<ChapterSource> ChapterSources(const TextList& entries, const SiteSettings& settings,
-                                          const BookMemory* memory) {
+std::vector<ChapterSource> ChapterSources(const Catalogue& catalogue, const SiteDescription& site,
+                                          const SiteSettings& settings, const BookMemory* memory) {
+  const CataloguePageMarkers& m = site.cataloguePage;
   std::vector<ChapterSource> sources;
-  for (int i = 1; i <= TextListCount(entries); ++i) {
-    const Text path = TextBetween(TextListItem(entries, i), "'", "'>");
+  for (int i = 1; i <= TextListCount(catalogue.entries); ++i) {
+    const Text link =
+        TextBetween(TextListItem(catalogue.entries, i), m.chapterLinkStart, m.chapterLinkEnd);
     ChapterSource source;
-    if (SitePath(path)) {
-      source.address = ConcatText(settings.siteBase, path);
-      if (memory != nullptr) {
-        const auto known = memory->chapters.find(*source.address);
-        if (known != memory->chapters.end()) source.known = &known->second;
-      }
+    source.address = PageLink(link, catalogue.address, site.base, LinkRuleOf(settings));
+    if (source.address && memory != nullptr) {
+      const auto known = memory->chapters.find(*source.address);
+      if (known != memory->chapters.end()) source.known = &known->second;
     }
     sources.push_back(std::move(source));
   }
@@ -149,14 +194,17 @@ void Remember(BookMemory& memory, const Text& address, const Text& text, std::si
 // buffer, in catalogue order; counts the lost ones in report and remembers the
 // texts had in memory. The pages are fetched on a thread of their own, so the
 // window's work for one chapter overlaps the fetching of the next.
-void CollectChapters(const TextList& entries, Control* buffer, const SiteSettings& settings,
-                     BookMemory* memory, ExportReport& report) {
+void CollectChapters(const Catalogue& catalogue, Control* buffer, const SiteDescription& site,
+                     const SiteSettings& settings, BookMemory* memory, ExportReport& report) {
+  const TextList& entries = catalogue.entries;
   const int count = TextListCount(entries);
-  ChapterFeed feed(ChapterSources(entries, settings, memory), settings, ChapterText);
+  const ChapterPageMarkers& chapter = site.chapterPage;
+  ChapterFeed feed(ChapterSources(catalogue, site, settings, memory), site.pageCharset, settings,
+                   [&chapter](const Page& page) { return ChapterText(page, chapter); });
   ProgressShow(0, count);
   for (int i = 1; i <= count; ++i) {
     PumpEvents();
-    const Text title = ChapterTitle(TextListItem(entries, i));
+    const Text title = ChapterTitle(TextListItem(entries, i), site.cataloguePage);
     SetStatus(WorkingStatus(title));
     ChapterEvent event = feed.Next();
     for (; event.retry; event = feed.Next()) {
@@ -175,52 +223,56 @@ void CollectChapters(const TextList& entries, Control* buffer, const SiteSetting
     // for the window's thread, and the hidden buffer shows nothing in between.
     // Cleaning is done here rather than where the pages are fetched, so the
     // next page is not kept waiting for it.
-    EditAppendText(
-        buffer, ConcatText("\r\n\r\n", title, "\r\n\r\n",
-                           event.text ? CleanChapter(*event.text) : ScrapePhrases().chapterFailed));
+    EditAppendText(buffer, ConcatText("\r\n\r\n", title, "\r\n\r\n",
+                                      event.text ? ReplacePairs(*event.text, chapter.clean)
+                                                 : ScrapePhrases().chapterFailed));
     ProgressShow(i, count);
   }
 }
 
 // HoldsWholeBook: whether the file at path is an export of the book called
-// name (it starts as one does) without the placeholder of a lost chapter.
-bool HoldsWholeBook(const std::string& path, const Text& name) {
+// name in encoding (it starts as one does) without the placeholder of a lost
+// chapter.
+bool HoldsWholeBook(const std::string& path, const Text& name, BookEncoding encoding) {
   const std::optional<Bytes> old = ReadWholeFile(path);
   if (!old) return false;
   const std::string_view text(reinterpret_cast<const char*>(old->data()), old->size());
-  return text.starts_with(ConcatText(name, "\r\n\r\n")) &&
-         text.find(ScrapePhrases().chapterFailed) == std::string_view::npos;
+  return text.starts_with(BookBytes(ConcatText(name, "\r\n\r\n"), encoding)) &&
+         text.find(BookPiece(ScrapePhrases().chapterFailed, encoding)) == std::string_view::npos;
+}
+
+// WriteBookFile: the book's text into the file at path, in encoding.
+bool WriteBookFile(const std::string& path, const Text& text, BookEncoding encoding) {
+  return WriteWholeFile(path, std::string_view(BookBytes(text, encoding)));
 }
 
 // WriteBook: the buffer's text into the book's file, and the final status.
-void WriteBook(const Text& name, Control* buffer, const SiteSettings& settings,
-               ExportReport& report) {
-  const Destination destination = OutputDirectory(settings);
+void WriteBook(const Text& name, Control* buffer, const SiteDescription& site,
+               const SiteSettings& settings, ExportReport& report) {
+  const Destination destination = OutputDirectory(site, settings);
   report.inDocuments = destination.documents;
-  const Text place = destination.documents ? DocumentsPlace() : ProgramPlace();
   std::optional<std::string> fileName = BookFileName(name);
   report.path = ConcatText(destination.directory, "/", *fileName);
   // A gappy book never replaces a complete one: it goes beside it.
-  if (report.failedChapters > 0 && HoldsWholeBook(report.path, name)) {
+  if (report.failedChapters > 0 && HoldsWholeBook(report.path, name, site.encoding)) {
     fileName = BookFileName(ConcatText(name, ScrapePhrases().incompleteMark));
     report.path = ConcatText(destination.directory, "/", *fileName);
     report.besideComplete = true;
   }
-  // A whole book: write the buffer's text as it is, without another copy.
-  report.written = WriteWholeFile(report.path, std::string_view(EditGetText(buffer)));
+  report.written = WriteBookFile(report.path, EditGetText(buffer), site.encoding);
   ProgressShow(0, 0);
   if (!report.written) {
-    SetStatus(WriteFailedStatus(name, place));
+    SetStatus(WriteFailedStatus(name, destination.place));
     return;
   }
   if (report.besideComplete) {
-    SetStatus(BesideCompleteStatus(name, report.failedChapters, Utf8ToGbk(*fileName)));
+    SetStatus(BesideCompleteStatus(name, report.failedChapters, TextFromUtf8(*fileName)));
   } else if (report.failedChapters == 0) {
-    SetStatus(DoneStatus(name, place));
+    SetStatus(DoneStatus(name, destination.place));
   } else {
-    SetStatus(PartlyDoneStatus(name, report.failedChapters, place));
+    SetStatus(PartlyDoneStatus(name, report.failedChapters, destination.place));
   }
-  SetStatusTip(Utf8ToGbk(ShownPath(report.path)));
+  SetStatusTip(TextFromUtf8(ShownPath(report.path)));
 }
 
 }  // namespace
@@ -228,13 +280,18 @@ void WriteBook(const Text& name, Control* buffer, const SiteSettings& settings,
 ExportReport ExportBook(const Text& address, const Text& name, Control* buffer,
                         const SiteSettings& settings, BookMemory* memory) {
   ExportReport report;
+  if (!settings.siteFileProblem.empty()) {
+    SetStatus(settings.siteFileProblem);
+    return report;
+  }
+  const SiteDescription site = SiteOf(settings);
   // Each file holds its own book only.
   EditClear(buffer);
   // Only the last book is remembered.
   if (memory != nullptr && memory->address != address) *memory = BookMemory{address, {}, 0};
-  std::optional<TextList> entries = CatalogueEntries(address, name, settings);
-  if (!entries) return report;
-  report.chapters = TextListCount(*entries);
+  std::optional<Catalogue> catalogue = CatalogueEntries(address, name, site, settings);
+  if (!catalogue) return report;
+  report.chapters = TextListCount(catalogue->entries);
   if (report.chapters == 0) {
     SetStatus(NoChaptersStatus(name));
     return report;
@@ -244,8 +301,8 @@ ExportReport ExportBook(const Text& address, const Text& name, Control* buffer,
     return report;
   }
   EditAppendText(buffer, ConcatText(name, "\r\n\r\n"));
-  CollectChapters(*entries, buffer, settings, memory, report);
-  WriteBook(name, buffer, settings, report);
+  CollectChapters(*catalogue, buffer, site, settings, memory, report);
+  WriteBook(name, buffer, site, settings, report);
   return report;
 }
 

@@ -1,4 +1,5 @@
-// The TXT export: the selected book becomes one code page 936 text file.
+// The TXT export: the selected book becomes one text file, code page 936
+// unless the site file asks for another encoding.
 //
 //   ExportReport report = ExportBook(address, name, controls.编辑框2);
 //
@@ -34,10 +35,13 @@ struct BookMemory {
 };
 
 // ExportBook: fetches the book page at address, its catalogue and every chapter
-// one after another, collects "name\r\n\r\n" and per chapter "\r\n\r\n" + title +
-// "\r\n\r\n" + cleaned text in buffer (emptied first), and writes the buffer to
-// <output directory>/<name>.txt: the program's directory, or the documents
-// folder when that cannot be written. Shows its progress and its outcome with
+// one after another, as the site's description cuts them, collects
+// "name\r\n\r\n" and per chapter "\r\n\r\n" + title + "\r\n\r\n" + cleaned text
+// in buffer (emptied first), and writes the buffer in the site's encoding to
+// <output directory>/<name>.txt: the folder the site file names, else the
+// program's directory, or the documents folder when that cannot be written.
+// A site file that cannot be used is the only status, and nothing is asked
+// for. Shows its progress and its outcome with
 // SetStatus, and the file's full path with SetStatusTip. A chapter that fails
 // after its retries keeps its header and a placeholder line; a book with such
 // gaps never replaces a complete file of the same book, but goes beside it as

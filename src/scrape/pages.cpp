@@ -1,6 +1,7 @@
 #include "scrape/pages.h"
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -9,25 +10,6 @@
 namespace vellumara {
 
 namespace {
-
-// RepairBrokenCharacters: text with every lead byte that is followed by a byte
-// below 0x40, or by nothing, replaced by '?'. No second byte lies below 0x40,
-// and most markers begin with such bytes ('<', '\'', '"'): a stray lead byte
-// would otherwise pair with a marker's first byte and hide it from every
-// search. Anything that could be a character stays as it is.
-Text RepairBrokenCharacters(Text text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) continue;
-    auto second = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-    if (second >= 0x40) {
-      ++i;
-    } else {
-      text[i] = '?';
-    }
-  }
-  return text;
-}
 
 // RetryPause: how long to wait before try number attempt + 1: a pause that
 // doubles with each try, or the server's Retry-After when that is longer and
@@ -42,15 +24,42 @@ std::chrono::milliseconds RetryPause(int attempt, const HttpOutcome& outcome,
   return std::chrono::milliseconds(pauseMs);
 }
 
+// The pause a site asks of its readers, between the end of one request and
+// the start of the next, whoever makes them.
+class Pace {
+ public:
+  // Request: the reply of get, once pauseMs have passed since the last one.
+  HttpReply Request(int pauseMs, const std::function<HttpReply()>& get) {
+    if (pauseMs <= 0) return get();
+    std::lock_guard lock(mutex_);
+    const auto next = lastEnd_ + std::chrono::milliseconds(pauseMs);
+    if (std::chrono::steady_clock::now() < next) std::this_thread::sleep_until(next);
+    HttpReply reply = get();
+    lastEnd_ = std::chrono::steady_clock::now();
+    return reply;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::chrono::steady_clock::time_point lastEnd_{};
+};
+
+Pace& SitePace() {
+  static Pace pace;
+  return pace;
+}
+
 }  // namespace
 
-Page FetchPage(const Text& address, const SiteSettings& settings,
+Page FetchPage(const Text& address, Charset charset, const SiteSettings& settings,
                const std::function<void(int, std::chrono::milliseconds)>& onRetry) {
   for (int attempt = 1;; ++attempt) {
-    HttpReply reply = HttpGet(address, settings.limits);
+    HttpReply reply = SitePace().Request(settings.pauseBetweenRequestsMs,
+                                         [&] { return HttpGet(address, settings.limits); });
     const HttpOutcome& outcome = reply.outcome;
     if (outcome.kind == HttpErrorKind::kNone && outcome.status >= 200 && outcome.status < 300) {
-      return {RepairBrokenCharacters(BytesToText(reply.body)), true};
+      // the conversion leaves no stray lead byte that could hide a marker
+      return {PageText(reply.body, charset), true};
     }
     if (!outcome.transient || attempt >= settings.pageTries) return {};
     const std::chrono::milliseconds pause = RetryPause(attempt, outcome, settings);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "text/charsets.h"
 #include "text/codepage.h"
 
 namespace vellumara {
@@ -11,34 +12,15 @@ Text G(std::string_view utf8) { return Utf8ToGbk(utf8); }
 
 Phrases MakePhrases() {
   Phrases p;
-  p.blockStart = "result-game-item-detail";
-  p.blockEnd = G("更新状态：</span>");
-  p.addressStart = "href=\"";
-  p.addressEnd = "\"title";
-  p.nameStart = "title=\"";
-  p.nameEnd = "\"class";
-  p.introStart = "result-game-item-desc\">";
-  p.introEnd = "</p>";
-  p.authorStart = G("作者：</span><span>");
-  p.authorEnd = "</span></p>";
   p.noIntro = G("暂无简介");
-
-  p.warning = "Warning";
-  p.areaStart = G("开始阅读</a></span>");
-  p.areaEnd = G(">查看目录");
-  p.catalogueStart = "<a href=\"";
-  p.catalogueEnd = "\"";
-  p.entryStart = "<li><a href=";
-  p.entryEnd = "<span></span></a></li>";
-  p.chapterStart = "nr1\">";
-  p.chapterEnd = "</div>";
   p.chapterFailed = G("（本章获取失败）");
 
   p.searching = G("正在搜索中.");
   p.searchDone = G("搜索完成!");
   p.searchNoReply = G("搜索失败!无法连接搜索服务器");
   p.searchBroken = G("搜索失败!搜索结果接收不完整");
-  p.noSiteConfigured = G("搜索失败!本程序未配置小说网站地址,请按说明重新构建");
+  p.noSiteConfigured =
+      G("本程序未配置小说网站地址,请在程序旁放置站点文件 vellumara-site.ini(见说明)");
   p.badBook = G("该书籍有错误!请更换书籍");
   p.selectFirst = G("请先在搜索结果中选择一本书籍");
   p.bookPageFailed = G("无法获取书籍页面,请稍后重试");
@@ -155,6 +137,11 @@ Text DocumentsPlace() {
   return place;
 }
 
+Text ChosenPlace() {
+  static const Text place = G("指定目录");
+  return place;
+}
+
 Text DoneStatus(const Text& name, const Text& place) {
   static const Around text("书籍:", "的所有章节已生成TXT文本在");
   static const Text after = G("下");
@@ -178,6 +165,17 @@ Text BesideCompleteStatus(const Text& name, int failedChapters, const Text& file
   static const Text middle = G("章获取失败,已另存为");
   static const Text after = G(",原有的完整文本未被替换");
   return ConcatText(text(name), std::to_string(failedChapters), middle, fileName, after);
+}
+
+Text SiteFileReadStatus(std::string_view path, const Text& name) {
+  static const Around text("已读取站点文件:", " (");
+  return ConcatText(text(TextFromUtf8(path)), name, ")");
+}
+
+Text SiteFileProblemStatus(std::string_view path, int line, const Text& what) {
+  static const Around text("站点文件有误:", ",第");
+  static const Text after = G("行:");
+  return ConcatText(text(TextFromUtf8(path)), std::to_string(line), after, what);
 }
 
 }  // namespace vellumara

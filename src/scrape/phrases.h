@@ -1,9 +1,10 @@
-// The fixed texts of the two commands: page markers, cleaning pairs and status
-// texts, in code page 936. Written in UTF-8 for the reader and converted once,
-// on first use.
+// The fixed texts of the two commands: status texts and what stands in for a
+// missing field, in code page 936. Written in UTF-8 for the reader and
+// converted once, on first use. (The pages' markers are the site's:
+// scrape/site_description.h.)
 //
 //   const Phrases& p = ScrapePhrases();
-//   Text chapter = TextBetween(page, p.chapterStart, p.chapterEnd);
+//   SetStatus(p.searching);
 //   SetStatus(FoundStatus(name));
 #pragma once
 
@@ -14,20 +15,8 @@
 namespace vellumara {
 
 struct Phrases {
-  // search reply
-  Text blockStart, blockEnd;  // one search result
-  Text nameStart, nameEnd;
-  Text addressStart, addressEnd;
-  Text introStart, introEnd;
-  Text authorStart, authorEnd;
-  Text noIntro;
-  // book, catalogue and chapter pages
-  Text warning;
-  Text areaStart, areaEnd;            // the catalogue link's surroundings
-  Text catalogueStart, catalogueEnd;  // the catalogue link itself
-  Text entryStart, entryEnd;          // one catalogue entry
-  Text chapterStart, chapterEnd;      // the chapter text
-  Text chapterFailed;                 // stands in for a chapter that could not be had
+  Text noIntro;        // stands in for a search result without an introduction
+  Text chapterFailed;  // stands in for a chapter that could not be had
   // status texts that name nothing
   Text searching, searchDone, searchNoReply, searchBroken, noSiteConfigured;
   Text badBook, selectFirst, bookPageFailed, catalogueFailed, badFileName;
@@ -59,13 +48,19 @@ struct Phrases {
 [[nodiscard]] Text OutcomeCell(bool written, int failedChapters);
 
 // Where a book was written, as the final statuses name it.
-[[nodiscard]] Text ProgramPlace();                                   // the program's directory
-[[nodiscard]] Text DocumentsPlace();                                 // the documents folder
+[[nodiscard]] Text ProgramPlace();    // the program's directory
+[[nodiscard]] Text DocumentsPlace();  // the documents folder
+[[nodiscard]] Text ChosenPlace();     // the folder the site file names
 [[nodiscard]] Text DoneStatus(const Text& name, const Text& place);  // written, every chapter had
 [[nodiscard]] Text PartlyDoneStatus(const Text& name, int failedChapters,
                                     const Text& place);                     // written, some lost
 [[nodiscard]] Text WriteFailedStatus(const Text& name, const Text& place);  // not written
 // Written with gaps beside a complete file of the same book, as fileName.
 [[nodiscard]] Text BesideCompleteStatus(const Text& name, int failedChapters, const Text& fileName);
+
+// The site file at path (UTF-8) was read; the site is called name.
+[[nodiscard]] Text SiteFileReadStatus(std::string_view path, const Text& name);
+// The site file at path (UTF-8) cannot be used: what is wrong on which line.
+[[nodiscard]] Text SiteFileProblemStatus(std::string_view path, int line, const Text& what);
 
 }  // namespace vellumara

@@ -26,6 +26,16 @@ namespace vellumara {
 // when none can be found. Taken once, on first use.
 [[nodiscard]] const Text& DocumentsDirectory();
 
+// SettingsDirectory: the user's folder for the program's settings:
+// %APPDATA%\Vellumara on Windows, else $XDG_CONFIG_HOME/vellumara, else
+// ~/.config/vellumara; empty when none can be named. Looked up at each call;
+// the folder need not exist.
+[[nodiscard]] Text SettingsDirectory();
+
+// JoinPath: name inside directory, joined by the platform's own separator
+// ("/", or "\\" on Windows), as a reader expects to see a path written.
+[[nodiscard]] Text JoinPath(std::string_view directory, std::string_view name);
+
 // DirectoryWritable: whether a file can be made in the directory at path.
 [[nodiscard]] bool DirectoryWritable(std::string_view path);
 

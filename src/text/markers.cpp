@@ -96,6 +96,15 @@ Text ReplacePairs(std::string_view text, std::optional<int> count, std::optional
   return result;
 }
 
+Text ReplacePairs(std::string_view text, const std::vector<ReplacePair>& pairs) {
+  Text result(text);
+  for (const ReplacePair& pair : pairs) {
+    if (pair.find.empty()) continue;  // an empty find text changes nothing
+    result = ReplaceSubtext(result, pair.find, pair.replace, 1, std::nullopt, false);
+  }
+  return result;
+}
+
 Text HeaderValue(std::string_view line) {
   const int p = FindText(line, ":", std::nullopt, false);
   if (p == -1) return {};

@@ -5,6 +5,7 @@
 //   ExtractAllBetween(page, "<li><a href=", "<span></span></a></li>", entries,
 //                     {.suffix = "'"});
 //   Text clean = ReplacePairs(text, {}, {}, {}, "&nbsp;", " ", "<br />", "\r\n");
+//   Text same = ReplacePairs(text, {{"&nbsp;", " "}, {"<br />", "\r\n"}});
 //
 // Positions and case rules are those of text/text.h. None of these routines
 // reports an error: a missing marker gives the empty text.
@@ -12,6 +13,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "text/text.h"
 
@@ -56,6 +58,18 @@ int ExtractAllBetween(std::string_view text, std::string_view startMarker,
                                 std::string_view find3 = {}, std::string_view replace3 = {},
                                 std::string_view find4 = {}, std::string_view replace4 = {},
                                 std::string_view find5 = {}, std::string_view replace5 = {});
+
+// One find-and-replace step of ReplacePairs.
+struct ReplacePair {
+  Text find;     // empty: the step changes nothing
+  Text replace;  // empty: the find text is removed
+  bool operator==(const ReplacePair&) const = default;
+};
+
+// ReplacePairs: the text after one ReplaceSubtext step per pair, in order,
+// any number of them: every occurrence, from the first byte, case ignored.
+// Each step scans its input once and never sees its own output.
+[[nodiscard]] Text ReplacePairs(std::string_view text, const std::vector<ReplacePair>& pairs);
 
 // HeaderValue: the trimmed text after the first colon of line; empty without one.
 [[nodiscard]] Text HeaderValue(std::string_view line);

@@ -21,13 +21,17 @@
 #include "qt/main_window.h"
 #include "scrape/commands.h"
 #include "scrape/export.h"
+#include "scrape/site_start.h"
 #include "support/bytes.h"
 #include "support/faulty_site.h"
 #include "support/fixture_site.h"
+#include "support/host.h"
 #include "support/probe_run.h"
 #include "support/process_state.h"
+#include "support/site_files.h"
 #include "support/site_settings.h"
 #include "text/codepage.h"
+#include "text/files.h"
 
 namespace vellumara {
 namespace {
@@ -499,6 +503,45 @@ TEST_F(CommandsTest, ClosingDuringTheWriteLeavesTheWholeFileOrNone) {
   EXPECT_TRUE(run.output.contains("closing during the write"));
   EXPECT_EQ(Files(), std::vector<fs::path>{out_ / "测试之书.txt"});
   EXPECT_EQ(ReadWholeFile(out_ / "测试之书.txt"), ExpectedBookOne());
+}
+
+// A build without site addresses, its site given by a site file beside the
+// program or in the settings folder, as the program reads it at start.
+TEST_F(CommandsTest, ABuildWithoutAddressesTakesItsSiteFromTheFile) {
+  const fs::path folder = out_.parent_path() / (out_.filename().string() + "-site");
+  const std::string file = test::FixtureSiteFile(site_.Base());
+  struct Case {
+    const char* label;
+    fs::path where;  // where the file goes
+  } cases[] = {{"beside the program", folder / "program"},
+               {"in the settings folder", folder / "config" / "vellumara"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(folder);
+    const fs::path path = test::WriteSiteFile(c.where, file);
+    // the settings folder is the desktop's, as the program finds it
+    test::ScopedEnv config("XDG_CONFIG_HOME", (folder / "config").string());
+    SiteSettings placeholders;
+    SiteSettings settings =
+        StartSite(placeholders, SiteFilePlaces((folder / "program").string(), SettingsDirectory()));
+    settings.outputDirectory = out_.string();
+    statuses_.clear();
+    MainWindow window;
+    window.状态条1->SetTextObserver([this](int part, const Text& text) {
+      if (part == 1) statuses_.push_back(text);
+    });
+    AttachCommands(window.controls(), settings);
+    EXPECT_EQ(statuses_.front(), Gbk("已读取站点文件:" + path.string() + " (测试站)"));
+    window.编辑框1->setText(QString::fromUtf8("测试"));
+    window.按钮1->click();
+    ASSERT_EQ(window.超级列表框1->topLevelItemCount(), 4);
+    window.超级列表框1->topLevelItem(0)->setSelected(true);
+    window.按钮2->click();
+    ASSERT_TRUE(WaitFor([&] { return window.按钮1->isEnabled() && window.按钮2->isEnabled(); }));
+    EXPECT_EQ(ReadWholeFile(out_ / "测试之书.txt"), ExpectedBookOne());
+    EXPECT_EQ(statuses_.back(), Gbk("书籍:测试之书的所有章节已生成TXT文本在程序目录下"));
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(CommandRoutinesTest, SearchSaysWhenNothingIsFoundOrNoSiteIsSet) {
   // the build's own placeholder is never asked
   const int before = static_cast<int>(site_.Targets().size());
   EXPECT_EQ(SearchNovels(Gbk("无"), c.超级列表框1, SiteSettings{}),
-            Gbk("搜索失败!本程序未配置小说网站地址,请按说明重新构建"));
+            Gbk("本程序未配置小说网站地址,请在程序旁放置站点文件 vellumara-site.ini(见说明)"));
   EXPECT_EQ(static_cast<int>(site_.Targets().size()), before);
   EXPECT_FALSE(SiteConfigured("http://search.vellumara.example/cse/search?q="));
   EXPECT_TRUE(SiteConfigured("http://127.0.0.1:8080/cse/search?q="));

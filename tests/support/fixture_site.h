@@ -25,17 +25,19 @@
 
 namespace vellumara::test {
 
-// ExpectedBookOne: what the file of the book at /book/1.html must hold.
-inline Text ExpectedBookOne() {
-  return Utf8ToGbk(
-      "测试之书\r\n\r\n"
-      "\r\n\r\n第一章 启程\r\n\r\n"
-      "    天亮了。\r\n他走出门，  看见远山。\r\n“走吧。”"
-      "\r\n\r\n第二章 风雨\r\n\r\n"
-      "风雨交加。\r\n\r\n雨停了。\r\n夜深了。"
-      "\r\n\r\n第三章 它's 的\r\n\r\n"
-      "最后一章。");
+// ExpectedBookOneUtf8: the text of the book at /book/1.html, in UTF-8.
+inline std::string ExpectedBookOneUtf8() {
+  return "测试之书\r\n\r\n"
+         "\r\n\r\n第一章 启程\r\n\r\n"
+         "    天亮了。\r\n他走出门，  看见远山。\r\n“走吧。”"
+         "\r\n\r\n第二章 风雨\r\n\r\n"
+         "风雨交加。\r\n\r\n雨停了。\r\n夜深了。"
+         "\r\n\r\n第三章 它's 的\r\n\r\n"
+         "最后一章。";
 }
+
+// ExpectedBookOne: what the file of the book at /book/1.html must hold.
+inline Text ExpectedBookOne() { return Utf8ToGbk(ExpectedBookOneUtf8()); }
 
 class FixtureSite {
  public:

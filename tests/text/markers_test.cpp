@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "text/events.h"
 #include "text/printers.h"
@@ -282,6 +283,16 @@ TEST(ReplacePairs, ChapterCleaning) {
   EXPECT_EQ(ReplacePairs(text, nullopt, nullopt, nullopt, "&nbsp;", " ", "<br />", "\r\n",
                          "\r\n\r\n", "\r\n"),
             "    One.\r\n  Two.\r\n");
+}
+
+TEST(ReplacePairs, AnyNumberOfPairsFromAList) {
+  // more than five pairs, in order, each seeing the ones before but not itself
+  const std::vector<ReplacePair> pairs = {{"1", "a"}, {"2", "b"}, {"3", "c"},  {"4", "d"},
+                                          {"5", "e"}, {"6", "f"}, {"a", "aa"}, {"", "x"}};
+  EXPECT_EQ(ReplacePairs("1234567", pairs), "aabcdef7");
+  // every occurrence, case ignored, as the commands clean their text
+  EXPECT_EQ(ReplacePairs("x<BR />y<br />", {{"<br />", "\r\n"}}), "x\r\ny\r\n");
+  EXPECT_EQ(ReplacePairs("abc", {}), "abc");
 }
 
 // --- HeaderValue -------------------------------------------------------------------

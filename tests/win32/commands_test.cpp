@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "scrape/commands.h"
+#include "scrape/site_start.h"
 #include "support/bytes.h"
 #include "support/fixture_site.h"
+#include "support/host.h"
 #include "support/scratch_dir.h"
+#include "support/site_files.h"
 #include "support/site_settings.h"
+#include "text/files.h"
 #include "win32_fixture.h"
 
 namespace vellumara::test {
@@ -251,6 +255,50 @@ TEST_F(CommandsTest, ClosingDuringAnExportEndsAtOnceAndLeavesNoFile) {
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_EQ(run.marker, "closing while the worker waits\n");
   EXPECT_EQ(Files(), 0);
+}
+
+// A build without site addresses, its site given by a site file beside the
+// program or in the settings folder (%APPDATA%\Vellumara), as the program
+// reads it at start.
+class SiteFileTest : public Win32WindowTest {
+ protected:
+  // ExportsTheFixtureBook: starts as the program does with the file at where,
+  // then searches and exports the fixture book through the window.
+  void ExportsTheFixtureBook(const fs::path& where) {
+    WriteSiteFile(where, FixtureSiteFile(site_.Base()));
+    SiteSettings placeholders;
+    SiteSettings settings =
+        StartSite(placeholders,
+                  SiteFilePlaces(Utf8((dir_.Root() / L"program").wstring()), SettingsDirectory()));
+    settings.outputDirectory = Utf8(dir_.Out().wstring());
+    AttachCommands(c_, settings);
+    EXPECT_EQ(
+        StatusPartText(c_.状态条1, 1),
+        Gbk("已读取站点文件:" + Utf8((where / L"vellumara-site.ini").wstring()) + " (测试站)"));
+    SetWindowTextW(window_->编辑框1, Wide("测试").c_str());
+    SendMessageW(window_->按钮1, BM_CLICK, 0, 0);
+    ASSERT_EQ(SendMessageW(window_->超级列表框1, LVM_GETITEMCOUNT, 0, 0), 4);
+    Select(window_->超级列表框1, 0);
+    SendMessageW(window_->按钮2, BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitWhilePumping(
+        [this] { return IsWindowEnabled(window_->按钮1) && IsWindowEnabled(window_->按钮2); }));
+    EXPECT_EQ(StatusPartText(c_.状态条1, 1),
+              Gbk("书籍:测试之书的所有章节已生成TXT文本在程序目录下"));
+    EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / L"测试之书.txt"), ExpectedBookOne()));
+  }
+
+  FixtureSite site_;
+  ScratchDir dir_;
+};
+
+TEST_F(SiteFileTest, BesideTheProgram) {
+  ScopedEnv appData("APPDATA", Utf8((dir_.Root() / L"appdata").wstring()));
+  ExportsTheFixtureBook(dir_.Root() / L"program");
+}
+
+TEST_F(SiteFileTest, InTheSettingsFolder) {
+  ScopedEnv appData("APPDATA", Utf8((dir_.Root() / L"appdata").wstring()));
+  ExportsTheFixtureBook(dir_.Root() / L"appdata" / L"Vellumara");
 }
 
 class CloseWhileBusyTest : public ::testing::TestWithParam<const wchar_t*> {};

@@ -149,6 +149,19 @@ const Text& DocumentsDirectory() {
   return directory;
 }
 
+Text SettingsDirectory() {
+  // Only absolute paths count, as the desktop's own lookup has it.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return std::string(config) + "/vellumara";
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return {};
+  return std::string(home) + "/.config/vellumara";
+}
+
+Text JoinPath(std::string_view directory, std::string_view name) {
+  return ConcatText(directory, "/", name);
+}
+
 bool DirectoryWritable(std::string_view path) {
   const std::string directory(path);
   return IsDirectory(directory) && access(directory.c_str(), W_OK | X_OK) == 0;

@@ -218,6 +218,26 @@ const Text& DocumentsDirectory() {
   return directory;
 }
 
+Text SettingsDirectory() {
+  // %APPDATA% as the reader's session has it, else where the shell keeps it.
+  const DWORD size = GetEnvironmentVariableW(L"APPDATA", nullptr, 0);
+  std::wstring appData(size, L'\0');
+  if (size > 1 && GetEnvironmentVariableW(L"APPDATA", appData.data(), size) == size - 1) {
+    appData.resize(size - 1);
+    return Utf8(appData) + "\\Vellumara";
+  }
+  PWSTR path = nullptr;
+  const HRESULT found =
+      SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &path);
+  const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(path, &CoTaskMemFree);
+  if (FAILED(found) || path == nullptr) return {};
+  return Utf8(path) + "\\Vellumara";
+}
+
+Text JoinPath(std::string_view directory, std::string_view name) {
+  return ConcatText(directory, "\\", name);
+}
+
 bool DirectoryWritable(std::string_view path) {
   // Windows answers "may I make a file here" only by trying: a file that goes
   // again as soon as it is closed.
