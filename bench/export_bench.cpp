@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -159,10 +160,29 @@ double Seconds(std::chrono::steady_clock::duration d) {
 
 double TimevalSeconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
 
-double CpuSeconds() {
+// What a process has used so far: CPU time, and how often its threads were
+// switched out (each switch costs CPU of its own, in the kernel).
+struct CpuUse {
+  double user = 0;
+  double system = 0;
+  long switches = 0;  // voluntary and involuntary context switches
+
+  double Total() const { return user + system; }
+  CpuUse operator-(const CpuUse& before) const {
+    return {user - before.user, system - before.system, switches - before.switches};
+  }
+};
+
+CpuUse CpuUseOf(const rusage& usage) {
+  return {TimevalSeconds(usage.ru_utime), TimevalSeconds(usage.ru_stime),
+          usage.ru_nvcsw + usage.ru_nivcsw};
+}
+
+// CpuUseSelf: of this whole process, every thread (ended ones too) included.
+CpuUse CpuUseSelf() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
-  return TimevalSeconds(usage.ru_utime) + TimevalSeconds(usage.ru_stime);
+  return CpuUseOf(usage);
 }
 
 double PeakResidentMegabytes() {
@@ -209,7 +229,7 @@ bool RunUntil(const std::function<bool()>& done, QWidget* watched, std::chrono::
 
 struct CurlRun {
   double wall = -1;  // negative when curl failed
-  double cpu = 0;
+  CpuUse cpu;
 };
 
 // RunCurl: one curl process fetching every address in turn, each to
@@ -232,7 +252,7 @@ CurlRun RunCurl(const std::vector<std::string>& urls, const fs::path& config) {
   CurlRun run;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     run.wall = Seconds(std::chrono::steady_clock::now() - start);
-    run.cpu = TimevalSeconds(usage.ru_utime) + TimevalSeconds(usage.ru_stime);
+    run.cpu = CpuUseOf(usage);
   }
   return run;
 }
@@ -294,19 +314,23 @@ int main(int argc, char** argv) {
   const fs::path book = out / "基准之书.txt";
 
   // Export and curl take turns, so that a busy moment of the machine falls on
-  // both alike; the best run of each counts.
-  double wall = 0, cpu = 0;
+  // both alike; the best run of each counts: the shortest wall time, and
+  // apart from it the least CPU time, which other work on the machine
+  // disturbs less.
+  double wall = 0;
+  CpuUse cpu;
   CurlRun baseline;
+  std::optional<CpuUse> curlCpu;
   std::uintmax_t size = 0;
   for (int run = 1; run <= options.repeat; ++run) {
-    const double cpuBefore = CpuSeconds();
+    const CpuUse cpuBefore = CpuUseSelf();
     const auto start = std::chrono::steady_clock::now();
     window.按钮2->click();
     const bool ended =
         RunUntil([&] { return window.按钮1->isEnabled() && window.按钮2->isEnabled(); },
                  window.按钮2, std::chrono::seconds(3600));
     const double runWall = Seconds(std::chrono::steady_clock::now() - start);
-    const double runCpu = CpuSeconds() - cpuBefore;
+    const CpuUse runCpu = CpuUseSelf() - cpuBefore;
     std::error_code error;
     size = fs::file_size(book, error);
     if (!ended || error) {
@@ -314,12 +338,11 @@ int main(int argc, char** argv) {
                    GbkToUtf8(window.状态条1->PartText(1)).c_str());
       return 1;
     }
-    if (run == 1 || runWall < wall) {
-      wall = runWall;
-      cpu = runCpu;
-    }
+    if (run == 1 || runWall < wall) wall = runWall;
+    if (run == 1 || runCpu.Total() < cpu.Total()) cpu = runCpu;
     const CurlRun curl = RunCurl(urls, out / "curl.config");
     if (curl.wall >= 0 && (baseline.wall < 0 || curl.wall < baseline.wall)) baseline = curl;
+    if (curl.wall >= 0 && (!curlCpu || curl.cpu.Total() < curlCpu->Total())) curlCpu = curl.cpu;
   }
   const double peak = PeakResidentMegabytes();
 
@@ -329,7 +352,10 @@ int main(int argc, char** argv) {
   std::printf("latency ms: %d\n", options.latencyMs);
   std::printf("export wall seconds: %.3f\n", wall);
   std::printf("chapters per second: %.1f\n", options.chapters / wall);
-  std::printf("export CPU seconds: %.3f\n", cpu);
+  std::printf("export CPU seconds: %.3f\n", cpu.Total());
+  std::printf("export user CPU seconds: %.3f\n", cpu.user);
+  std::printf("export system CPU seconds: %.3f\n", cpu.system);
+  std::printf("export context switches: %ld\n", cpu.switches);
   std::printf("peak resident MB: %.1f\n", peak);
   std::printf("output bytes: %llu\n", static_cast<unsigned long long>(size));
   std::printf("peak limit MB (3 x output + 100): %.1f\n", 3 * megabytes + 100);
@@ -337,8 +363,12 @@ int main(int argc, char** argv) {
   if (baseline.wall < 0) {
     std::printf("curl wall seconds: failed\n");
   } else {
-    std::printf("curl CPU seconds: %.3f\n", baseline.cpu);
+    std::printf("curl CPU seconds: %.3f\n", curlCpu->Total());
+    std::printf("curl user CPU seconds: %.3f\n", curlCpu->user);
+    std::printf("curl system CPU seconds: %.3f\n", curlCpu->system);
+    std::printf("curl context switches: %ld\n", curlCpu->switches);
     std::printf("curl wall seconds: %.3f\n", baseline.wall);
+    std::printf("CPU ratio export/curl: %.3f\n", cpu.Total() / curlCpu->Total());
     std::printf("ratio export/curl: %.3f\n", wall / baseline.wall);
   }
 

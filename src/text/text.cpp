@@ -4,6 +4,7 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,12 +38,142 @@ unsigned char FoldAscii(unsigned char c) {
 bool MatchesAt(std::string_view text, Size i, std::string_view sub, bool ignoreCase) {
   if (!ignoreCase) return std::memcmp(text.data() + i, sub.data(), sub.size()) == 0;
   for (Size k = 0; k < sub.size(); ++k) {
-    if (FoldAscii(static_cast<unsigned char>(text[i + k])) !=
-        FoldAscii(static_cast<unsigned char>(sub[k])))
-      return false;
+    const unsigned char a = static_cast<unsigned char>(text[i + k]);
+    const unsigned char b = static_cast<unsigned char>(sub[k]);
+    if (a != b && FoldAscii(a) != FoldAscii(b)) return false;
   }
   return true;
 }
+
+constexpr Size kNone = static_cast<Size>(-1);
+
+// LastSingleByte: the index of the last byte below 0x80 in [from, to), or
+// kNone. A run of double-byte characters can be long (a paragraph of Chinese
+// text), so it looks at sixteen, then eight bytes at a time; a machine of
+// neither byte order takes them one by one.
+Size LastSingleByte(std::string_view text, Size from, Size to) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const char* data = text.data();
+  Size end = to;
+  if constexpr (std::endian::native == std::endian::little ||
+                std::endian::native == std::endian::big) {
+    while (end - from >= 16) {
+      // two words at once: most often both hold lead-range bytes only
+      std::uint64_t low, high;
+      std::memcpy(&low, data + end - 16, 8);
+      std::memcpy(&high, data + end - 8, 8);
+      if (((low & high) & kHighBits) != kHighBits) break;
+      end -= 16;
+    }
+    while (end - from >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + end - 8, 8);
+      const std::uint64_t single = ~word & kHighBits;  // the top bit of each byte below 0x80
+      if (single != 0) {
+        // the byte at the highest address among them
+        const int byte = std::endian::native == std::endian::little
+                             ? (63 - std::countl_zero(single)) / 8
+                             : 7 - std::countr_zero(single) / 8;
+        return end - 8 + static_cast<Size>(byte);
+      }
+      end -= 8;
+    }
+  }
+  while (end > from) {
+    --end;
+    if (!IsLeadByte(data[end])) return end;
+  }
+  return kNone;
+}
+
+// IsCharStart: whether index j is a character start of a walk that has reached
+// the character start `from` (from <= j < length). A byte below 0x80 always
+// ends a character, be it a single byte or a second byte, so the byte after
+// the last one before j is a character start; from there on every byte is a
+// lead byte taking the next one with it, and j is a character start when the
+// run before it has even length.
+bool IsCharStart(std::string_view text, Size from, Size j) {
+  if (j == from) return true;
+  if (!IsLeadByte(text[j - 1])) return true;
+  const Size single = LastSingleByte(text, from, j - 1);
+  const Size runStart = single == kNone ? from : single + 1;
+  return (j - runStart) % 2 == 0;
+}
+
+// Occurrences: the occurrences of sub in text at character starts, left to
+// right. Candidates for the first byte are found with memchr (both letter
+// cases when case is ignored); each one is then checked to be a character
+// start without walking the bytes before it one by one.
+class Occurrences {
+ public:
+  // Occurrences that end within the first `window` bytes of text; sub is not
+  // empty and no longer than window.
+  Occurrences(std::string_view text, std::string_view sub, bool ignoreCase, Size window)
+      : text_(text), sub_(sub), ignoreCase_(ignoreCase), end_(window - sub.size() + 1) {
+    const unsigned char first = static_cast<unsigned char>(sub[0]);
+    first_ = first;
+    other_ = first;
+    if (ignoreCase && FoldAscii(first) >= 'a' && FoldAscii(first) <= 'z') {
+      first_ = FoldAscii(first);
+      other_ = static_cast<unsigned char>(first_ - 0x20);
+    }
+  }
+
+  // Next: the index of the first occurrence at or after `from`, a character
+  // start, or kNone. From is never less than it was at the call before. After
+  // kNone, reached() is a character start the walk got to, at or before every
+  // byte not yet looked at.
+  Size Next(Size from) {
+    while (from < end_) {
+      const Size j = Candidate(from);
+      if (j == kNone) break;
+      if (!IsCharStart(text_, from, j)) {
+        from = j + 1;  // j is the second byte of the character before it
+        continue;
+      }
+      if (MatchesAt(text_, j, sub_, ignoreCase_)) {
+        reached_ = j;
+        return j;
+      }
+      from = j + CharLength(text_, j);
+    }
+    reached_ = from;
+    return kNone;
+  }
+
+  Size reached() const { return reached_; }
+
+ private:
+  // Candidate: the first index in [from, end_) holding the first byte of sub
+  // in either case, or kNone.
+  Size Candidate(Size from) {
+    const Size a = Find(first_, from, nextFirst_);
+    if (other_ == first_) return a;
+    const Size b = Find(other_, from, nextOther_);
+    return a < b ? a : b;
+  }
+
+  // The next index of byte c at or after from; `cached` keeps the last answer,
+  // still good while it does not lie before from.
+  Size Find(unsigned char c, Size from, Size& cached) const {
+    if (cached != kUnknown && (cached == kNone || cached >= from)) return cached;
+    const void* hit = std::memchr(text_.data() + from, c, end_ - from);
+    cached = hit ? static_cast<Size>(static_cast<const char*>(hit) - text_.data()) : kNone;
+    return cached;
+  }
+
+  static constexpr Size kUnknown = kNone - 1;
+
+  std::string_view text_;
+  std::string_view sub_;
+  bool ignoreCase_;
+  Size end_;  // candidates lie before this index
+  unsigned char first_;
+  unsigned char other_;
+  Size nextFirst_ = kUnknown;
+  Size nextOther_ = kUnknown;
+  Size reached_ = 0;
+};
 
 bool IsIdeographicSpace(std::string_view text, Size i) {
   return static_cast<unsigned char>(text[i]) == 0xA1 && i + 1 < text.size() &&
@@ -109,19 +240,10 @@ int FindText(std::string_view text, std::string_view sub, std::optional<int> sta
   const Size begin = StartIndex(start);
   if (begin >= length) return -1;
   if (sub.empty()) return 1;
-  const Size m = sub.size();
-  if (m > length) return -1;
-  const Size last = length - m;  // last index from which sub still fits
-  const unsigned char first = static_cast<unsigned char>(sub[0]);
-  const unsigned char firstFolded = FoldAscii(first);
-  for (Size i = begin; i <= last;) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const bool candidate = ignoreCase ? FoldAscii(c) == firstFolded : c == first;
-    if (candidate && MatchesAt(text, i, sub, ignoreCase)) return static_cast<int>(i + 1);
-    if (CharIsIncomplete(text, i)) break;
-    i += CharLength(text, i);
-  }
-  return -1;
+  if (sub.size() > length) return -1;
+  Occurrences occurrences(text, sub, ignoreCase, length);
+  const Size found = occurrences.Next(begin);
+  return found == kNone ? -1 : static_cast<int>(found + 1);
 }
 
 int FindTextReverse(std::string_view text, std::string_view sub, std::optional<int> start,
@@ -136,14 +258,12 @@ int FindTextReverse(std::string_view text, std::string_view sub, std::optional<i
     }
   }
   if (sub.empty()) return window > 0 ? 1 : -1;
-  const Size m = sub.size();
-  if (m > window) return -1;
-  const Size last = window - m;  // an occurrence at a later index would end past the window
+  if (sub.size() > window) return -1;
+  // Every occurrence from the left, overlapping ones included; the last counts.
+  Occurrences occurrences(text, sub, ignoreCase, window);
   int found = -1;
-  for (Size i = 0; i <= last;) {
-    if (MatchesAt(text, i, sub, ignoreCase)) found = static_cast<int>(i + 1);
-    if (CharIsIncomplete(text, i)) break;
-    i += CharLength(text, i);
+  for (Size i = occurrences.Next(0); i != kNone; i = occurrences.Next(i + CharLength(text, i))) {
+    found = static_cast<int>(i + 1);
   }
   return found;
 }
@@ -178,29 +298,30 @@ Text ReplaceSubtext(std::string_view text, std::string_view find,
 
   Text out;
   out.reserve(length);
-  const bool fold = !caseSensitive;
-  const unsigned char firstFolded = FoldAscii(static_cast<unsigned char>(find[0]));
-  const unsigned char first = static_cast<unsigned char>(find[0]);
-  // Unmatched characters are copied in runs: [run, i) is still to be copied.
+  if (m > length) {
+    out.append(text);
+    return out;
+  }
+  Occurrences occurrences(text, find, !caseSensitive, length);
+  // Unmatched characters are copied in runs: [run, ...) is still to be copied.
   Size run = 0;
-  Size i = begin;
-  while (i < length && length - i >= m) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const bool candidate = fold ? FoldAscii(c) == firstFolded : c == first;
-    if (candidate && MatchesAt(text, i, find, fold)) {
-      out.append(text.substr(run, i - run));
-      out.append(with);
-      i += m;
-      run = i;
-      if (limited && --left == 0) break;
-      continue;
+  for (Size i = occurrences.Next(begin); i != kNone; i = occurrences.Next(run)) {
+    out.append(text.substr(run, i - run));
+    out.append(with);
+    run = i + m;
+    if (limited && --left == 0) {
+      out.append(text.substr(run));
+      return out;
     }
-    if (CharIsIncomplete(text, i)) {
-      out.append(text.substr(run, i - run));
-      run = length;  // the incomplete final character is dropped
-      break;
-    }
-    i += CharLength(text, i);
+  }
+  // The walk ends at an incomplete final character only when find is one byte
+  // long (otherwise too few bytes remain there); it did not match, so it goes.
+  const Size lastIndex = length - 1;
+  const Size reached = occurrences.reached();
+  if (m == 1 && IsLeadByte(text[lastIndex]) && reached <= lastIndex &&
+      IsCharStart(text, reached, lastIndex)) {
+    out.append(text.substr(run, lastIndex - run));
+    return out;
   }
   out.append(text.substr(run));
   return out;
@@ -209,25 +330,17 @@ Text ReplaceSubtext(std::string_view text, std::string_view find,
 TextList SplitText(std::string_view text, std::string_view delimiter) {
   TextList list;
   if (text.empty()) return list;
-  if (delimiter.empty()) {
+  if (delimiter.empty() || delimiter.size() > text.size()) {
     list.Append(text);
     return list;
   }
-  const Size length = text.size();
-  const Size d = delimiter.size();
+  Occurrences occurrences(text, delimiter, false, text.size());
   Size segment = 0;
-  Size i = 0;
-  while (i < length && length - i >= d) {
-    if (MatchesAt(text, i, delimiter, false)) {
-      list.Append(text.substr(segment, i - segment));
-      i += d;
-      segment = i;
-      continue;
-    }
-    if (CharIsIncomplete(text, i)) break;
-    i += CharLength(text, i);
+  for (Size i = occurrences.Next(0); i != kNone; i = occurrences.Next(segment)) {
+    list.Append(text.substr(segment, i - segment));
+    segment = i + delimiter.size();
   }
-  if (segment < length) list.Append(text.substr(segment));
+  if (segment < text.size()) list.Append(text.substr(segment));
   return list;
 }
 

@@ -175,6 +175,72 @@ TEST(TextFuzz, TransformationsAgreeWithReferenceWalks) {
   run.Finish(i);
 }
 
+// What a chapter page holds between its runs of Chinese text: markup, line
+// breaks and letters in both cases, the bytes the searches look for first.
+const fuzz::Pieces kBetweenRuns{
+    {3, "<br />"},     {3, "&nbsp;"},     {2, "\r\n"},         {2, "<"},        {2, "&"},
+    {2, "", 'a', 'c'}, {2, "", 'A', 'C'}, {1, "", 0x01, 0x7F}, {1, "\xa1\xa1"},
+};
+
+// Runs of up to 40 bytes 0x80..0xFF, of odd and even length, between those
+// pieces: a byte after a run is a character start or a second byte depending
+// on the run's length, and the runs are longer than what the searches look at
+// in one go.
+std::string RunsText(Rng& rng) {
+  std::string out;
+  const int parts = rng.Range(0, 10);
+  for (int k = 0; k < parts; ++k) {
+    if (rng.Chance(50)) {
+      const int n = rng.Range(1, 40);
+      for (int b = 0; b < n; ++b) out += static_cast<char>(rng.Range(0x80, 0xFF));
+    } else {
+      out += kBetweenRuns.One(rng);
+    }
+  }
+  return out;
+}
+
+TEST(TextFuzz, SearchesAcrossLongDoubleByteRuns) {
+  FuzzRun run("long double-byte runs", 0x7e17'0004ULL, 200000);
+  long i = 0;
+  for (; run.More(i); ++i) {
+    Rng rng = run.InputRng(i);
+    const std::string text = RunsText(rng);
+    const int L = ref::Len(text);
+    // a cut of the text (often one that starts inside a run), or a piece
+    const std::string sub = fuzz::SearchText(rng, text, kBetweenRuns);
+    const std::optional<int> start = fuzz::MaybePosition(rng, L);
+    const std::optional<int> count =
+        rng.Chance(50) ? std::nullopt : std::optional<int>(rng.Range(-1, 3));
+    const bool ignoreCase = rng.Chance(50);
+    const std::string replacement = kBetweenRuns.Text(rng, 8);
+    auto args = [&] {
+      return Args()
+          .Add("text", text)
+          .Add("sub", sub)
+          .Add("start", start)
+          .Add("count", count)
+          .Add("ignoreCase", ignoreCase)
+          .Add("replacement", replacement)
+          .str();
+    };
+
+    run.Expect(FindText(text, sub, start, ignoreCase) == ref::Find(text, sub, start, ignoreCase), i,
+               "FindText differs from the walk", args);
+    run.Expect(FindTextReverse(text, sub, start, ignoreCase) ==
+                   ref::FindReverse(text, sub, start, ignoreCase),
+               i, "FindTextReverse differs from the walk", args);
+    run.Expect(ReplaceSubtext(text, sub, replacement, start, count, !ignoreCase) ==
+                   ref::Replace(text, sub, replacement, start, count, !ignoreCase),
+               i, "ReplaceSubtext differs from the walk", args);
+    const TextList pieces = SplitText(text, sub);
+    std::vector<std::string> got;
+    for (int k = 1; k <= TextListCount(pieces); ++k) got.push_back(TextListItem(pieces, k));
+    run.Expect(got == ref::Split(text, sub), i, "SplitText differs from the walk", args);
+  }
+  run.Finish(i);
+}
+
 TEST(TextFuzz, NumbersAndBuffers) {
   FuzzRun run("numbers and buffers", 0x7e17'0003ULL, 200000);
   long i = 0;
