@@ -12,6 +12,9 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
@@ -31,7 +34,10 @@ namespace {
 // Every control uses the small dialog font; 12 pixels keeps the
 // label's text inside its 40 pixels.
 constexpr int kFontPixels = 12;
-constexpr int kProgressWidth = 120;
+
+QRect Rect(const ControlPlace& place) {
+  return QRect(place.left, place.top, place.width, place.height);
+}
 
 QPointer<MainWindow>& Registered() {
   static QPointer<MainWindow> window;
@@ -62,6 +68,52 @@ QString DisplayText(std::string_view text) {
   if (line.cut) shown += QChar(0x2026);
   return shown;
 }
+
+QString TipText(const QString& text, const QWidget* widget) {
+  // A tooltip wraps rich text only, and only between words: the lines are
+  // broken here, and kept as they are.
+  const QFont font = QToolTip::font();
+  qreal width = kTipMaxWidth;
+  const QScreen* screen = widget != nullptr ? widget->screen() : QGuiApplication::primaryScreen();
+  if (screen != nullptr) width = std::min(width, screen->availableGeometry().width() / 2.0);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  QStringList lines;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lineCount = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      lines << paragraph.mid(line.textStart(), line.textLength());
+      ++lineCount;
+    }
+    layout.endLayout();
+    if (lineCount == 0) lines << QString();
+  }
+  return Qt::convertFromPlainText(lines.join(QLatin1Char('\n')), Qt::WhiteSpacePre);
+}
+
+// The result list's cells show their tooltips wrapped.
+class CellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip) {
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    const QString tip = index.data(Qt::ToolTipRole).toString();
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(event->globalPos(), TipText(tip, view), view);
+    }
+    return true;
+  }
+};
 
 BookBuffer::BookBuffer(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -136,7 +188,7 @@ bool StatusText::event(QEvent* event) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QString tip = ToolTipText();
     if (!tip.isEmpty()) {
-      QToolTip::showText(help->globalPos(), tip, this);
+      QToolTip::showText(help->globalPos(), TipText(tip, this), this);
     } else {
       QToolTip::hideText();
       event->ignore();
@@ -282,26 +334,26 @@ void MainWindow::BuildControls() {
 void MainWindow::BuildOperationBox() {
   分组框1 = new QGroupBox(DisplayText(kOperationBoxText), this);
   分组框1->setObjectName(QStringLiteral("分组框1"));
-  分组框1->setGeometry(8, 8, 472, 48);
+  分组框1->setGeometry(Rect(kFormPlaces.分组框1));
   分组框1->setAlignment(Qt::AlignLeft);
 
   标签1 = new QLabel(DisplayText(kNameLabelText), 分组框1);
   标签1->setObjectName(QStringLiteral("标签1"));
   标签1->setTextFormat(Qt::PlainText);
-  标签1->setGeometry(8, 21, 40, 16);
+  标签1->setGeometry(Rect(kFormPlaces.标签1));
 
   编辑框1 = new QLineEdit(分组框1);
   编辑框1->setObjectName(QStringLiteral("编辑框1"));
-  编辑框1->setGeometry(56, 19, 256, 20);
+  编辑框1->setGeometry(Rect(kFormPlaces.编辑框1));
   编辑框1->setMaxLength(std::numeric_limits<int>::max());
 
   按钮1 = new QPushButton(DisplayText(kSearchButtonText), 分组框1);
   按钮1->setObjectName(QStringLiteral("按钮1"));
-  按钮1->setGeometry(322, 17, 62, 24);
+  按钮1->setGeometry(Rect(kFormPlaces.按钮1));
 
   按钮2 = new QPushButton(DisplayText(kExportButtonText), 分组框1);
   按钮2->setObjectName(QStringLiteral("按钮2"));
-  按钮2->setGeometry(400, 16, 64, 24);
+  按钮2->setGeometry(Rect(kFormPlaces.按钮2));
 
   // Enter must never press a button.
   for (QPushButton* button : {按钮1, 按钮2}) {
@@ -314,14 +366,14 @@ void MainWindow::BuildOperationBox() {
 void MainWindow::BuildResultBox() {
   分组框2 = new QGroupBox(DisplayText(kResultBoxText), this);
   分组框2->setObjectName(QStringLiteral("分组框2"));
-  分组框2->setGeometry(8, 64, 472, 224);
+  分组框2->setGeometry(Rect(kFormPlaces.分组框2));
   分组框2->setAlignment(Qt::AlignLeft);
 
   BuildResultList();
 
   编辑框2 = new BookBuffer(分组框2);
   编辑框2->setObjectName(QStringLiteral("编辑框2"));
-  编辑框2->setGeometry(368, 128, 80, 72);
+  编辑框2->setGeometry(Rect(kFormPlaces.编辑框2));
   编辑框2->setFocusPolicy(Qt::StrongFocus);
   编辑框2->lower();
   编辑框2->hide();
@@ -330,7 +382,7 @@ void MainWindow::BuildResultBox() {
 void MainWindow::BuildResultList() {
   超级列表框1 = new QTreeWidget(分组框2);
   超级列表框1->setObjectName(QStringLiteral("超级列表框1"));
-  超级列表框1->setGeometry(8, 16, 456, 208);
+  超级列表框1->setGeometry(Rect(kFormPlaces.超级列表框1));
   超级列表框1->setRootIsDecorated(false);
   超级列表框1->setItemsExpandable(false);
   超级列表框1->setUniformRowHeights(true);
@@ -342,6 +394,7 @@ void MainWindow::BuildResultList() {
   超级列表框1->setAllColumnsShowFocus(true);
   超级列表框1->setTabKeyNavigation(false);
   超级列表框1->setFocusPolicy(Qt::StrongFocus);
+  超级列表框1->setItemDelegate(new CellDelegate(超级列表框1));
   超级列表框1->setColumnCount(static_cast<int>(kListColumnsShown.size()));
   QStringList titles;
   for (const ListColumn& column : kListColumnsShown) titles << DisplayText(column.title);
@@ -405,6 +458,26 @@ void MainWindow::PlaceStatusBar() {
   // Docked at the bottom edge, whatever the client size came to.
   if (状态条1 == nullptr) return;
   状态条1->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
+}
+
+void MainWindow::SetControlEnabled(QWidget* control, bool enabled) {
+  if (control == nullptr) return;
+  // focusWidget: the control that has the focus, or gets it back when the
+  // window is next activated.
+  if (!enabled) {
+    QWidget* focus = focusWidget();
+    const bool hadFocus = focus != nullptr && (focus == control || control->isAncestorOf(focus));
+    // Qt moves the focus on to the next control in the tab order itself.
+    control->setEnabled(false);
+    if (hadFocus) movedFocus_[control] = focusWidget();
+    return;
+  }
+  control->setEnabled(true);
+  const auto moved = movedFocus_.find(control);
+  if (moved == movedFocus_.end()) return;
+  const QPointer<QWidget> movedTo = moved->second;
+  movedFocus_.erase(moved);
+  if (focusWidget() == movedTo.data()) control->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMargins>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QString>
@@ -23,19 +24,16 @@
 #include <QTreeWidget>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <string_view>
 #include <vector>
 
 #include "text/text.h"
+#include "window/main_form.h"
 #include "window/window_ops.h"
 
 namespace vellumara {
 
-// The outer size of the window, frame included.
-inline constexpr int kWindowOuterWidth = 491;
-inline constexpr int kWindowOuterHeight = 340;
-// The status bar's height; it spans the bottom edge of the client area.
-inline constexpr int kStatusBarHeight = 20;
 // The item data role under which every list cell keeps its own bytes.
 inline constexpr int kCellBytesRole = Qt::UserRole + 1;
 
@@ -44,6 +42,12 @@ inline constexpr int kCellBytesRole = Qt::UserRole + 1;
 // an ellipsis, since no line can show more and laying out megabytes would
 // stall the window. The bytes themselves are kept elsewhere.
 [[nodiscard]] QString DisplayText(std::string_view text);
+
+// TipText: text as a tooltip near widget shows it: broken into lines no wider
+// than kTipMaxWidth or half the screen, at a word where it can be and within
+// a word where it must (a long path, a name without spaces), so it never runs
+// past the screen. Shown as it is, never read as markup.
+[[nodiscard]] QString TipText(const QString& text, const QWidget* widget);
 
 // The hidden multi-line box that collects a whole book. The bytes stay here and
 // never reach the widget's document: appends cost the size of what is
@@ -167,6 +171,11 @@ class MainWindow : public QWidget {
   // SetClosedHook: hook runs each time the window is closed (close box, system
   // menu, Esc), after its controls have been cut off from the window operations.
   void SetClosedHook(std::function<void()> hook) { closedHook_ = std::move(hook); }
+  // SetControlEnabled: greys control or enables it again. A greyed control
+  // hands the focus on to the next one in the tab order that stays enabled,
+  // and gets it back when it is enabled again, unless the reader has put it
+  // elsewhere meanwhile.
+  void SetControlEnabled(QWidget* control, bool enabled);
 
   // The controls, named as the commands know them. Owned by their Qt parents.
   QGroupBox* 分组框1 = nullptr;
@@ -198,6 +207,8 @@ class MainWindow : public QWidget {
 
   MainControls controls_;
   std::function<void()> closedHook_;
+  // Where the focus went when a control that had it was greyed, by control.
+  std::map<QWidget*, QPointer<QWidget>> movedFocus_;
   bool fitted_ = false;
   QMargins fittedFrame_;
 };

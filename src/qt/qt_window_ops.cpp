@@ -92,7 +92,13 @@ class QtWindowOps final : public WindowOps {
   void SetControlDisabled(Control* control, bool disabled) override {
     OnWindowThread([&] {
       if (control == nullptr) return;
-      if (QWidget* widget = QtControl::Of(control)->widget()) widget->setEnabled(!disabled);
+      QWidget* widget = QtControl::Of(control)->widget();
+      if (widget == nullptr) return;
+      if (auto* window = dynamic_cast<MainWindow*>(widget->window())) {
+        window->SetControlEnabled(widget, !disabled);
+      } else {
+        widget->setEnabled(!disabled);
+      }
     });
   }
 

@@ -220,7 +220,7 @@ void WriteBook(const Text& name, Control* buffer, const SiteSettings& settings,
   } else {
     SetStatus(PartlyDoneStatus(name, report.failedChapters, place));
   }
-  SetStatusTip(Utf8ToGbk(report.path));
+  SetStatusTip(Utf8ToGbk(ShownPath(report.path)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,11 @@ namespace vellumara {
 [[nodiscard]] std::size_t FileNameLength(std::string_view utf8Name);
 inline constexpr std::size_t kMaxFileNameLength = 255;
 
+// ShownPath: path as the reader is shown it, with the platform's own
+// separator throughout: "\" on Windows, where "/" separates too and the
+// program joins its paths with it; the path as it is elsewhere.
+[[nodiscard]] std::string ShownPath(std::string_view path);
+
 // ExitProcessNow: ends the process with `status` at once, without running
 // destructors of other threads' objects. Waits for a WriteWholeFile in
 // progress to finish first, so no temporary file is left behind.
@@ -71,6 +77,13 @@ void SetWriteHookForTests(void (*hook)());
 // parts one after the other, empty ones included as nothing.
 [[nodiscard]] bool WriteFileParts(std::string_view path,
                                   const std::vector<std::string_view>& parts);
+
+// SystemPathForm: path as the platform's file calls are given it. On Windows
+// a path too long for the plain form becomes absolute, with "\" throughout,
+// behind the "\\?\" prefix ("\\?\UNC\" for a network share), which lifts the
+// limit of MAX_PATH; a shorter one, and every path elsewhere, is passed as it
+// is. Lets a test see the form a system without that limit would not show.
+[[nodiscard]] std::string SystemPathForm(std::string_view path);
 
 }  // namespace internal
 

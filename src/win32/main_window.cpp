@@ -11,7 +11,6 @@
 #include "win32/control.h"
 #include "win32/resource.h"
 #include "win32/wide_text.h"
-#include "window/main_form.h"
 
 namespace vellumara {
 
@@ -32,7 +31,6 @@ constexpr std::array<int, kStatusParts> PartEdges() {
 constexpr std::array<int, kStatusParts> kPartEdges = PartEdges();
 static_assert(kListColumns == static_cast<int>(kListColumnsShown.size()));
 static_assert(kStatusParts == static_cast<int>(kStatusPartWidths.size()));
-constexpr int kProgressWidth = 120;
 
 // Child ids. None may be IDOK or IDCANCEL: the dialog keys send those.
 enum ControlId : int {
@@ -48,16 +46,20 @@ enum ControlId : int {
   kIdProgress,
 };
 
-// Where each control sits in its parent's client area, at 96 dots per inch.
+// Each control beside its place in the form.
 struct Place {
   HWND MainWindow::*control;
-  int left, top, width, height;
+  ControlPlace FormPlaces::*place;
 };
 constexpr Place kPlaces[] = {
-    {&MainWindow::分组框1, 8, 8, 472, 48},       {&MainWindow::标签1, 8, 21, 40, 16},
-    {&MainWindow::编辑框1, 56, 19, 256, 20},     {&MainWindow::按钮1, 322, 17, 62, 24},
-    {&MainWindow::按钮2, 400, 16, 64, 24},       {&MainWindow::分组框2, 8, 64, 472, 224},
-    {&MainWindow::超级列表框1, 8, 16, 456, 208}, {&MainWindow::编辑框2, 368, 128, 80, 72},
+    {&MainWindow::分组框1, &FormPlaces::分组框1},
+    {&MainWindow::标签1, &FormPlaces::标签1},
+    {&MainWindow::编辑框1, &FormPlaces::编辑框1},
+    {&MainWindow::按钮1, &FormPlaces::按钮1},
+    {&MainWindow::按钮2, &FormPlaces::按钮2},
+    {&MainWindow::分组框2, &FormPlaces::分组框2},
+    {&MainWindow::超级列表框1, &FormPlaces::超级列表框1},
+    {&MainWindow::编辑框2, &FormPlaces::编辑框2},
 };
 
 MainWindow* registered = nullptr;  // window's thread only
@@ -71,6 +73,40 @@ HICON AppIcon(int size) {
   auto icon = static_cast<HICON>(
       LoadImageW(Instance(), MAKEINTRESOURCEW(IDI_VELLUMARA), IMAGE_ICON, size, size, LR_SHARED));
   return icon != nullptr ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+}
+
+// A fixed dialog frame (no sizing border), a minimise box and no maximise box.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+// FrameSize: how much the frame and caption add to the client area at dpi.
+SIZE FrameSize(UINT dpi) {
+  RECT frame{};
+  if (!AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, 0, dpi)) return {};
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// OuterSize: the window's outer size at dpi. The form's outer size holds at
+// 96 dots per inch; elsewhere the client area it leaves is scaled and the
+// frame is the system's at dpi, which does not grow in step.
+SIZE OuterSize(UINT dpi) {
+  const SIZE frame96 = FrameSize(USER_DEFAULT_SCREEN_DPI);
+  const SIZE frame = FrameSize(dpi);
+  const auto scaled = [dpi](LONG length) {
+    return MulDiv(length, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+  };
+  return {scaled(kWindowOuterWidth - frame96.cx) + frame.cx,
+          scaled(kWindowOuterHeight - frame96.cy) + frame.cy};
+}
+
+// MessageFont: the system's message font made for dpi, the font of dialog
+// boxes at that setting; empty when the system gives none.
+UniqueFont MessageFont(UINT dpi) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
+    return UniqueFont();
+  }
+  return UniqueFont(CreateFontIndirectW(&metrics.lfMessageFont));
 }
 
 bool RegisterWindowClass(WNDPROC procedure) {
@@ -111,22 +147,20 @@ bool MainWindow::IsMainWindow(HWND hwnd) {
 bool MainWindow::Create() {
   if (window_ || !RegisterWindowClass(&MainWindow::WindowProc)) return false;
   dpi_ = GetDpiForSystem();
-  const int width = Scaled(kWindowOuterWidth);
-  const int height = Scaled(kWindowOuterHeight);
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  // A fixed dialog frame (no sizing border), a minimise box and no maximise box.
-  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  const SIZE outer = OuterSize(dpi_);
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - outer.cx) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - outer.cy) / 2;
   // WM_NCCREATE hands the window to window_ before this returns.
-  if (CreateWindowExW(0, kWindowClass, GbkToWide(kCaption).c_str(), style, left, top, width, height,
-                      nullptr, nullptr, Instance(), this) == nullptr) {
+  if (CreateWindowExW(0, kWindowClass, GbkToWide(kCaption).c_str(), kWindowStyle, left, top,
+                      outer.cx, outer.cy, nullptr, nullptr, Instance(), this) == nullptr) {
     return false;
   }
   // The window may have landed on a monitor of another setting than the
   // system's: its outer size follows the window's own.
   if (const UINT windowDpi = GetDpiForWindow(hwnd()); windowDpi != 0 && windowDpi != dpi_) {
     dpi_ = windowDpi;
-    SetWindowPos(hwnd(), nullptr, 0, 0, Scaled(kWindowOuterWidth), Scaled(kWindowOuterHeight),
+    const SIZE resized = OuterSize(dpi_);
+    SetWindowPos(hwnd(), nullptr, 0, 0, resized.cx, resized.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (!CreateControls()) {
@@ -167,8 +201,10 @@ bool MainWindow::CreateControls() {
       !SetWindowSubclass(分组框1, GroupBoxProc, kIdGroup1, reinterpret_cast<DWORD_PTR>(this))) {
     return false;
   }
-  标签1 = Child(L"STATIC", GbkToWide(kNameLabelText).c_str(), WS_VISIBLE | SS_LEFT, 0, 分组框1,
-                kIdLabel1);
+  // Should a font ever be too wide for it, the label loses the end of its
+  // last character rather than wrapping "小说名:" into a second line out of sight.
+  标签1 = Child(L"STATIC", GbkToWide(kNameLabelText).c_str(), WS_VISIBLE | SS_LEFTNOWORDWRAP, 0,
+                分组框1, kIdLabel1);
   编辑框1 = Child(L"EDIT", L"", WS_VISIBLE | kEdit | ES_AUTOHSCROLL, 0, 分组框1, kIdEdit1);
   按钮1 = Child(L"BUTTON", GbkToWide(kSearchButtonText).c_str(), kButton, 0, 分组框1, kIdButton1);
   按钮2 = Child(L"BUTTON", GbkToWide(kExportButtonText).c_str(), kButton, 0, 分组框1, kIdButton2);
@@ -190,6 +226,7 @@ bool MainWindow::CreateControls() {
 
   ApplyFont();
   PlaceControls();
+  LimitTipWidths();
 
   controls_.编辑框1 = Win32Control::New(Win32Control::Kind::kNameBox, 编辑框1, this);
   controls_.按钮1 = Win32Control::New(Win32Control::Kind::kButton, 按钮1, this);
@@ -243,30 +280,65 @@ int MainWindow::Scaled(int length) const {
 }
 
 void MainWindow::ApplyFont() {
-  // The system's GUI font as it is at 96 dots per inch; a scaled copy elsewhere.
-  HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  UniqueFont scaled;
-  LOGFONTW logFont{};
-  if (dpi_ != USER_DEFAULT_SCREEN_DPI &&
-      GetObjectW(font, sizeof logFont, &logFont) == sizeof logFont) {
-    logFont.lfHeight = MulDiv(logFont.lfHeight, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI);
-    scaled.reset(CreateFontIndirectW(&logFont));
-    if (scaled) font = scaled.get();
-  }
+  // Made for the window's dots per inch, so it is scaled once, by the system;
+  // the system's GUI font should the message font be missing.
+  UniqueFont font = MessageFont(dpi_);
+  const HFONT shown = font ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   EnumChildWindows(
       hwnd(),
       [](HWND child, LPARAM font) -> BOOL {
-        SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
+        SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
         return TRUE;
       },
-      reinterpret_cast<LPARAM>(font));
+      reinterpret_cast<LPARAM>(shown));
   // Only now is the old font no longer in use.
-  scaledFont_ = std::move(scaled);
+  font_ = std::move(font);
+}
+
+void MainWindow::LimitTipWidths() {
+  int width = Scaled(kTipMaxWidth);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoW(MonitorFromWindow(hwnd(), MONITOR_DEFAULTTONEAREST), &monitor)) {
+    width = std::min(width, static_cast<int>(monitor.rcWork.right - monitor.rcWork.left) / 2);
+  }
+  for (HWND tip : Tooltips()) SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, width);
+}
+
+std::vector<HWND> MainWindow::Tooltips() const {
+  // The list hands its own out, made when first asked for on some systems;
+  // the status bar's is a window of this thread owned by this window.
+  struct Search {
+    HWND window;
+    std::vector<HWND> found;
+  } search{hwnd(), {}};
+  if (超级列表框1 != nullptr) {
+    const auto listTip = reinterpret_cast<HWND>(SendMessageW(超级列表框1, LVM_GETTOOLTIPS, 0, 0));
+    if (listTip != nullptr) search.found.push_back(listTip);
+  }
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND candidate, LPARAM data) -> BOOL {
+        auto* search = reinterpret_cast<Search*>(data);
+        wchar_t name[64] = {};
+        GetClassNameW(candidate, name, 64);
+        const HWND owner = GetWindow(candidate, GW_OWNER);
+        if (lstrcmpiW(name, TOOLTIPS_CLASSW) == 0 && owner != nullptr &&
+            GetAncestor(owner, GA_ROOT) == search->window &&
+            std::find(search->found.begin(), search->found.end(), candidate) ==
+                search->found.end()) {
+          search->found.push_back(candidate);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 void MainWindow::PlaceControls() {
-  for (const Place& place : kPlaces) {
-    SetWindowPos(this->*place.control, nullptr, Scaled(place.left), Scaled(place.top),
+  for (const Place& entry : kPlaces) {
+    const ControlPlace& place = kFormPlaces.*entry.place;
+    SetWindowPos(this->*entry.control, nullptr, Scaled(place.left), Scaled(place.top),
                  Scaled(place.width), Scaled(place.height), SWP_NOZORDER | SWP_NOACTIVATE);
   }
   for (int i = 0; i < kListColumns; ++i) {
@@ -411,15 +483,7 @@ LRESULT MainWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_NOTIFY:
       return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
     case WM_ACTIVATE:
-      // A window that is not a dialog keeps no focus of its own: hand it back
-      // to the control that had it, or to the name box.
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        if (focus != nullptr && IsChild(hwnd, focus)) lastFocus_ = focus;
-      } else if (HIWORD(wParam) == 0) {  // not while minimised
-        HWND focus = lastFocus_ != nullptr && IsWindow(lastFocus_) ? lastFocus_ : 编辑框1;
-        if (focus != nullptr) SetFocus(focus);
-      }
+      OnActivate(wParam);
       return 0;
     case WM_SIZE:
       if (状态条1 != nullptr) {
@@ -437,6 +501,8 @@ LRESULT MainWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       // The system has destroyed the window: nothing is left to give back.
       if (window_.get() == hwnd) (void)window_.release();
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      movedFocus_.clear();
+      lastFocus_ = nullptr;
       for (HWND* child : {&分组框1, &标签1, &编辑框1, &按钮1, &按钮2, &分组框2, &超级列表框1,
                           &编辑框2, &状态条1, &progressBar}) {
         *child = nullptr;
@@ -445,6 +511,64 @@ LRESULT MainWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     default:
       return DefWindowProcW(hwnd, message, wParam, lParam);
   }
+}
+
+void MainWindow::OnActivate(WPARAM wParam) {
+  // A window that is not a dialog keeps no focus of its own: hand it back to
+  // the control that had it (or the next one, should that have been greyed
+  // meanwhile), or to the name box.
+  if (LOWORD(wParam) == WA_INACTIVE) {
+    const HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(hwnd(), focus)) lastFocus_ = focus;
+    active_ = false;
+    return;
+  }
+  active_ = true;
+  if (HIWORD(wParam) != 0) return;  // minimised
+  HWND focus = lastFocus_ != nullptr && IsWindow(lastFocus_) ? lastFocus_ : 编辑框1;
+  if (focus != nullptr && !IsWindowEnabled(focus)) focus = NextFocus(focus);
+  if (focus != nullptr) SetFocus(focus);
+}
+
+HWND MainWindow::FocusedControl() const {
+  const HWND focus = GetFocus();
+  if (focus != nullptr && (focus == hwnd() || IsChild(hwnd(), focus))) return focus;
+  return active_ ? nullptr : lastFocus_;
+}
+
+void MainWindow::MoveFocus(HWND control) {
+  if (active_) {
+    SetFocus(control);
+  } else {
+    lastFocus_ = control;
+  }
+}
+
+HWND MainWindow::NextFocus(HWND control) const {
+  const HWND next = GetNextDlgTabItem(hwnd(), control, FALSE);
+  return next != nullptr && next != control && IsWindowEnabled(next) ? next : hwnd();
+}
+
+void MainWindow::SetControlEnabled(HWND control, bool enabled) {
+  if (control == nullptr || !window_) return;
+  if (!enabled) {
+    // A greyed control that kept the focus would leave the keyboard dead:
+    // no Esc, no Tab, no typing.
+    const HWND focus = FocusedControl();
+    if (focus != nullptr && (focus == control || IsChild(control, focus))) {
+      const HWND next = NextFocus(control);
+      MoveFocus(next);
+      movedFocus_[control] = next;
+    }
+    EnableWindow(control, FALSE);
+    return;
+  }
+  EnableWindow(control, TRUE);
+  const auto moved = movedFocus_.find(control);
+  if (moved == movedFocus_.end()) return;
+  const HWND movedTo = moved->second;
+  movedFocus_.erase(moved);
+  if (FocusedControl() == movedTo) MoveFocus(control);
 }
 
 void MainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -484,6 +608,7 @@ void MainWindow::OnDpiChanged(UINT dpi, const RECT* suggested) {
   dpi_ = dpi;
   ApplyFont();
   PlaceControls();
+  LimitTipWidths();
   if (suggested != nullptr) {
     SetWindowPos(hwnd(), nullptr, suggested->left, suggested->top,
                  suggested->right - suggested->left, suggested->bottom - suggested->top,

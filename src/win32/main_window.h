@@ -21,12 +21,11 @@
 #include <vector>
 
 #include "win32/win_handle.h"
+#include "window/main_form.h"
 #include "window/window_ops.h"
 
 namespace vellumara {
 
-inline constexpr int kWindowOuterWidth = 491;
-inline constexpr int kWindowOuterHeight = 340;
 inline constexpr int kListColumns = 5;
 inline constexpr int kStatusParts = 2;
 
@@ -84,6 +83,14 @@ class MainWindow {
   // ShowProgress: done out of total in the status bar's progress bar; total
   // < 1 hides it.
   void ShowProgress(int done, int total);
+  // SetControlEnabled: greys control or enables it again. A greyed control
+  // never keeps the focus: it moves on first to the next tab stop that stays
+  // enabled, as in a dialog box, and comes back when the control is enabled
+  // again, unless the reader has put it elsewhere meanwhile.
+  void SetControlEnabled(HWND control, bool enabled);
+  // Tooltips: the tooltip windows of the window's controls (the status bar's
+  // and the list's); each wraps its lines within the screen.
+  [[nodiscard]] std::vector<HWND> Tooltips() const;
   // AddClickHandler: runs handler each time button is clicked while enabled.
   void AddClickHandler(HWND button, std::function<void()> handler);
 
@@ -126,16 +133,32 @@ class MainWindow {
   void ApplyFont();
   void PlaceControls();
   void PlaceProgressBar();
+  // LimitTipWidths: the controls' tooltips wrap their lines, so a long text
+  // never runs past the screen.
+  void LimitTipWidths();
   void OnCommand(WPARAM wParam, LPARAM lParam);
   LRESULT OnNotify(const NMHDR* header);
   void OnDpiChanged(UINT dpi, const RECT* suggested);
+  void OnActivate(WPARAM wParam);
   void OnDestroy();
   void DetachControls();
+  // FocusedControl: the window or control that has the focus, or that gets it
+  // back when the window is next activated; null when none of them.
+  [[nodiscard]] HWND FocusedControl() const;
+  // MoveFocus: gives the focus to control, at once while the window is
+  // active, else when it is next activated.
+  void MoveFocus(HWND control);
+  // NextFocus: the next tab stop after control that is enabled and visible;
+  // the window itself when there is none.
+  [[nodiscard]] HWND NextFocus(HWND control) const;
 
   UniqueWindow window_;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
-  UniqueFont scaledFont_;  // only where the dots per inch are not 96
-  HWND lastFocus_ = nullptr;
+  UniqueFont font_;  // the controls' font, made for dpi_
+  bool active_ = false;
+  HWND lastFocus_ = nullptr;  // where the focus goes when the window is activated
+  // Where the focus went when a control that had it was greyed, by control.
+  std::map<HWND, HWND> movedFocus_;
   MainControls controls_;
   std::function<void()> closedHook_;
   std::map<HWND, std::vector<std::function<void()>>> clickHandlers_;

@@ -144,7 +144,10 @@ class Win32WindowOps final : public WindowOps {
 
   void SetControlDisabled(Control* control, bool disabled) override {
     OnWindowThread([&] {
-      if (HWND hwnd = HwndOf(control)) EnableWindow(hwnd, disabled ? FALSE : TRUE);
+      Win32Control* win = Win32Control::Of(control);
+      if (win != nullptr && win->window() != nullptr) {
+        win->window()->SetControlEnabled(win->hwnd(), !disabled);
+      }
     });
   }
 

@@ -1,9 +1,15 @@
-// What the main window shows whatever draws it: its caption, the texts of its
-// controls, the list's columns and the status bar's parts, and how much of a
-// long text one line shows. Both front ends build their window from these.
+// What the main window shows whatever draws it: its caption, its size and
+// the place of every control, the texts of its controls, the list's columns
+// and the status bar's parts, and how much of a long text one line shows. Both
+// front ends build their window from these.
 //
+//   const ControlPlace& place = kFormPlaces.编辑框1;
+//   edit->setGeometry(place.left, place.top, place.width, place.height);
 //   for (const ListColumn& column : kListColumnsShown) AddColumn(column.title, column.width);
 //   ShownLine line = ShownLineOf(cell);   // then convert line.text, add "…" if line.cut
+//
+// Sizes and places are pixels at 96 dots per inch; a front end at another
+// setting scales each figure by its dots per inch / 96.
 #pragma once
 
 #include <array>
@@ -21,6 +27,47 @@ inline constexpr std::string_view kSearchButtonText = "\xcb\xd1  \xcb\xf7";     
 inline constexpr std::string_view kExportButtonText = "\xc9\xfa\xb3\xc9TXT";       // 生成TXT
 inline constexpr std::string_view kResultBoxText = "\xcb\xd1\xcb\xf7\xbd\xe1\xb9\xfb";  // 搜索结果
 inline constexpr std::string_view kHintText = "\xcc\xe1\xca\xbe:";                      // 提示:
+
+// The window's outer size, frame and caption included, at 96 dots per inch;
+// what is left inside the frame is the client area the controls sit in.
+inline constexpr int kWindowOuterWidth = 491;
+inline constexpr int kWindowOuterHeight = 340;
+
+// Where a control sits: left, top, width and height in its parent's client
+// area. The group boxes are parents; the controls inside them are placed
+// relative to them.
+struct ControlPlace {
+  int left, top, width, height;
+};
+struct FormPlaces {
+  ControlPlace 分组框1;      // group box, in the window
+  ControlPlace 标签1;        // label "小说名:", in 分组框1
+  ControlPlace 编辑框1;      // the name box, in 分组框1
+  ControlPlace 按钮1;        // "搜  索", in 分组框1
+  ControlPlace 按钮2;        // "生成TXT", in 分组框1
+  ControlPlace 分组框2;      // group box, in the window
+  ControlPlace 超级列表框1;  // the result list, in 分组框2
+  ControlPlace 编辑框2;      // the hidden book buffer, in 分组框2, under the list
+};
+inline constexpr FormPlaces kFormPlaces = {
+    .分组框1 = {8, 8, 472, 48},
+    .标签1 = {8, 21, 40, 16},
+    .编辑框1 = {56, 19, 256, 20},
+    .按钮1 = {322, 17, 62, 24},
+    .按钮2 = {400, 16, 64, 24},
+    .分组框2 = {8, 64, 472, 224},
+    .超级列表框1 = {8, 16, 456, 208},
+    .编辑框2 = {368, 128, 80, 72},
+};
+// The status bar 状态条1 spans the bottom edge of the window's client area,
+// whatever its width; this high where the window system leaves it to us.
+inline constexpr int kStatusBarHeight = 20;
+// How wide a tooltip may grow before it breaks its lines, unless the screen is
+// narrower: a long path or introduction never runs past the screen.
+inline constexpr int kTipMaxWidth = 480;
+// The progress bar at the right end of the status bar's last part, shown
+// while an export counts its chapters.
+inline constexpr int kProgressWidth = 120;
 
 struct ListColumn {
   std::string_view title;

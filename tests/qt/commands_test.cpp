@@ -1,7 +1,9 @@
 // The two commands end to end, through the real window (offscreen) and the
 // fixture site on 127.0.0.1.
 #include <sys/resource.h>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QTest>
 #include <QThread>
@@ -323,18 +325,105 @@ TEST_F(CommandsTest, AnExportEndingDuringASearchLeavesSearchGrey) {
       searchGreyAfterExport = !window_.按钮1->isEnabled();
       exportEnabledAgain = window_.按钮2->isEnabled();
       step = Step::kDone;
-      site_.ReleaseHeldSearch();
+      site_.ReleaseHeldRequests();
     }
   });
   watch.start(5);
   Search("x");
   watch.stop();
-  site_.ReleaseHeldSearch();  // should the steps not have come about
+  site_.ReleaseHeldRequests();  // should the steps not have come about
   EXPECT_EQ(step, Step::kDone);
   EXPECT_TRUE(searchGreyAfterExport);
   EXPECT_TRUE(exportEnabledAgain);
   EXPECT_EQ(Rows(), 4);
   EXPECT_TRUE(WaitUntilIdle());
+}
+
+// --- the keyboard after a click ----------------------------------------------
+
+class KeyboardTest : public CommandsTest {
+ protected:
+  void SetUp() override {
+    CommandsTest::SetUp();
+    Attach();
+    window_.SetClosedHook([this] { ++closed_; });
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  }
+
+  static QWidget* Focus() { return QApplication::focusWidget(); }
+  // TabTo: Tab until the focus is on target; whether it got there within one
+  // round of the four tab stops.
+  static bool TabTo(QWidget* target) {
+    for (int i = 0; i < 4 && Focus() != target && Focus() != nullptr; ++i) {
+      QTest::keyClick(Focus(), Qt::Key_Tab);
+    }
+    return Focus() == target;
+  }
+  // Type: text as the keyboard gives it to the control with the focus.
+  static void Type(const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(Focus(), &press);
+  }
+  // ClickSearch: types x into the name box and clicks "搜  索" with the mouse.
+  void ClickSearch() {
+    window_.编辑框1->setText(QStringLiteral("x"));
+    QTest::mouseClick(window_.按钮1, Qt::LeftButton);
+  }
+
+  int closed_ = 0;
+};
+
+TEST_F(KeyboardTest, AfterASearchByClickTheKeyboardWorks) {
+  ClickSearch();
+  ASSERT_EQ(Rows(), 4);
+  // back on the button pressed, enabled again; Enter there starts nothing
+  EXPECT_EQ(Focus(), window_.按钮1);
+  const std::size_t requests = site_.Targets().size();
+  QTest::keyClick(Focus(), Qt::Key_Return);
+  EXPECT_EQ(site_.Targets().size(), requests);
+
+  ASSERT_TRUE(TabTo(window_.编辑框1));
+  Type(QString::fromUtf8("书"));
+  EXPECT_TRUE(window_.编辑框1->text().contains(QString::fromUtf8("书")));
+  QTest::keyClick(Focus(), Qt::Key_Escape);
+  EXPECT_EQ(closed_, 1);
+}
+
+TEST_F(KeyboardTest, AfterAnExportByClickTheFocusIsOnItsButton) {
+  ClickSearch();
+  ASSERT_EQ(Rows(), 4);
+  window_.超级列表框1->topLevelItem(0)->setSelected(true);
+  QTest::mouseClick(window_.按钮2, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_EQ(Focus(), window_.按钮2);
+  EXPECT_TRUE(TabTo(window_.编辑框1));
+  QTest::keyClick(Focus(), Qt::Key_Escape);
+  EXPECT_EQ(closed_, 1);
+}
+
+TEST_F(KeyboardTest, DuringAnExportTheKeyboardWorks) {
+  ClickSearch();
+  ASSERT_EQ(Rows(), 4);
+  // The book page answers only when let: the export waits with both buttons grey.
+  ListSetCell(window_.controls().超级列表框1, 0, 0, site_.Base() + "/held/book/1.html");
+  window_.超级列表框1->topLevelItem(0)->setSelected(true);
+  QTest::mouseClick(window_.按钮2, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([this] { return site_.HeldBookArrived(); }));
+  EXPECT_FALSE(window_.按钮1->isEnabled());
+  EXPECT_FALSE(window_.按钮2->isEnabled());
+  // the focus went on to the next tab stop that is still enabled
+  EXPECT_EQ(Focus(), window_.超级列表框1);
+
+  ASSERT_TRUE(TabTo(window_.编辑框1));
+  Type(QString::fromUtf8("书"));
+  EXPECT_TRUE(window_.编辑框1->text().contains(QString::fromUtf8("书")));
+
+  site_.ReleaseHeldRequests();
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_EQ(statuses_.back(), Gbk("书籍:测试之书的所有章节已生成TXT文本在程序目录下"));
+  // the reader put the focus into the name box: it stays there
+  EXPECT_EQ(Focus(), window_.编辑框1);
 }
 
 TEST_F(CommandsTest, AFailedWriteIsReportedAndKeepsTheOldFile) {

@@ -1,7 +1,11 @@
 // What a reader can read whole: a status too long for its part is cut with
 // "…" and shown whole as a tooltip, with a tip line under it; list cells show
 // their whole text as a tooltip.
+#include <QApplication>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QScreen>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include "qt/window_fixture.h"
@@ -38,6 +42,51 @@ TEST_F(WindowTest, ListCellsShowTheirWholeTextAsTooltip) {
   const Text intro = Gbk("一本很长很长的简介，") + Text(300, 'x');
   ListSetCell(c_.超级列表框1, row, 2, intro);
   EXPECT_EQ(window_->超级列表框1->topLevelItem(row)->toolTip(2), DisplayText(intro));
+}
+
+// ShownTip: the tooltip on screen now; null when none is.
+QWidget* ShownTip() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->inherits("QTipLabel") && widget->isVisible()) return widget;
+  }
+  return nullptr;
+}
+
+// AskForTip: what the pointer resting at point of widget does.
+void AskForTip(QWidget* widget, QPoint point) {
+  QHelpEvent help(QEvent::ToolTip, point, widget->mapToGlobal(point));
+  QApplication::sendEvent(widget, &help);
+}
+
+// A long tooltip comes out as several lines within the screen, however long
+// its text, with spaces to break at or none.
+TEST_F(WindowTest, ALongTooltipWrapsWithinTheScreen) {
+  const Text path = "/home/reader/" + Text(40, 'v') + "/" + Gbk("一本书名非常非常长的书") +
+                    Text(120, 'x') + ".txt";
+  const int row = ListAppendRow(c_.超级列表框1);
+  ListSetCell(c_.超级列表框1, row, 2, Gbk("一本很长很长的简介，") + Text(300, 'y'));
+  StatusText* part = window_->状态条1->PartLabel(1);
+  struct Case {
+    const char* name;
+    QWidget* widget;
+    QPoint point;
+  } cases[] = {
+      {"status tip", part, QPoint(5, 5)},
+      {"list cell", window_->超级列表框1->viewport(),
+       window_->超级列表框1->visualItemRect(window_->超级列表框1->topLevelItem(row)).center()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetStatus(Gbk("书籍:测试之书的所有章节已生成TXT文本在程序目录下"));
+    SetStatusTip(path);
+    AskForTip(c.widget, c.point);
+    QWidget* tip = ShownTip();
+    ASSERT_NE(tip, nullptr);
+    const QRect screen = c.widget->screen()->availableGeometry();
+    EXPECT_LE(tip->width(), screen.width());
+    EXPECT_GE(tip->height(), 3 * tip->fontMetrics().height()) << "no line was wrapped";
+    QToolTip::hideText();
+  }
 }
 
 }  // namespace

@@ -285,8 +285,9 @@ TEST_F(SecondExportTest, AProgramDirectoryThatCannotBeWrittenSendsTheBookToDocum
 
   EXPECT_EQ(Export(settings), Gbk("书籍:重来之书的所有章节已生成TXT文本在文档目录下"));
   EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File()));
-  // the full path, for the reader who looks for the file
-  EXPECT_EQ(window_.StatusTip(), Utf8ToGbk(test::Utf8Of(dir_.Out()) + "/重来之书.txt"));
+  // the full path, in the platform's own separators, for the reader who looks
+  // for the file
+  EXPECT_EQ(window_.StatusTip(), Utf8ToGbk(test::Utf8Of(dir_.Out() / u8"重来之书.txt")));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -57,27 +58,24 @@ class FixtureSite {
       res.set_content(Page("search.html"), "text/html; charset=utf-8");
     });
     routes.Get(R"(/book/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-      int hits = Record(req);
-      std::string file = req.path.substr(1);
-      if (file.ends_with("/")) file += "index.html";
-      // A chapter that fails once, then succeeds.
-      if (file.find("once500") != std::string::npos && hits == 1) {
-        res.status = 500;
-        res.set_content("busy", "text/plain");
-        return;
+      ServeBook(req.path.substr(1), Record(req), res);
+    });
+    // A book page that answers only once the test lets it, so the keyboard
+    // can be tried while an export waits; its catalogue and chapters answer
+    // at once.
+    routes.Get(R"(/held/book/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+      const int hits = Record(req);
+      {
+        std::unique_lock lock(mutex_);
+        heldBookArrived_ = true;
+        released_.wait_for(lock, std::chrono::minutes(2), [this] { return heldReleased_; });
       }
-      std::string page = Page(file);
-      if (page.empty()) {
-        res.status = 404;
-        res.set_content("not found", "text/plain");
-        return;
-      }
-      res.set_content(Utf8ToGbk(page), "text/html; charset=gbk");
+      ServeBook(req.path.substr(std::string_view("/held/").size()), hits, res);
     });
     server_.Start();
   }
 
-  ~FixtureSite() { ReleaseHeldSearch(); }
+  ~FixtureSite() { ReleaseHeldRequests(); }
   FixtureSite(const FixtureSite&) = delete;
   FixtureSite& operator=(const FixtureSite&) = delete;
 
@@ -87,8 +85,13 @@ class FixtureSite {
     std::lock_guard lock(mutex_);
     return heldArrived_;
   }
-  // ReleaseHeldSearch: lets every held search answer, now and later.
-  void ReleaseHeldSearch() {
+  // HeldBookArrived: a request for a page under /held/book/ is waiting.
+  bool HeldBookArrived() {
+    std::lock_guard lock(mutex_);
+    return heldBookArrived_;
+  }
+  // ReleaseHeldRequests: lets every held request answer, now and later.
+  void ReleaseHeldRequests() {
     std::lock_guard lock(mutex_);
     heldReleased_ = true;
     released_.notify_all();
@@ -105,6 +108,23 @@ class FixtureSite {
     targets_.push_back(req.target);
     return ++hits_[req.path];
   }
+  // ServeBook: the page file of the book site, its hits-th request.
+  void ServeBook(std::string file, int hits, httplib::Response& res) const {
+    if (file.ends_with("/")) file += "index.html";
+    // A chapter that fails once, then succeeds.
+    if (file.find("once500") != std::string::npos && hits == 1) {
+      res.status = 500;
+      res.set_content("busy", "text/plain");
+      return;
+    }
+    std::string page = Page(file);
+    if (page.empty()) {
+      res.status = 404;
+      res.set_content("not found", "text/plain");
+      return;
+    }
+    res.set_content(Utf8ToGbk(page), "text/html; charset=gbk");
+  }
   std::string Page(const std::string& file) const {
     std::ifstream in(std::string(VELLUMARA_FIXTURES) + "/site/" + file, std::ios::binary);
     if (!in) return {};
@@ -119,6 +139,7 @@ class FixtureSite {
   std::mutex mutex_;
   std::condition_variable released_;
   bool heldArrived_ = false;
+  bool heldBookArrived_ = false;
   bool heldReleased_ = false;
   std::vector<std::string> targets_;
   std::map<std::string, int> hits_;

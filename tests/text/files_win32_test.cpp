@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -23,6 +24,72 @@ TEST_F(WriteWholeFileTest, RelativeUtf8PathNamesTheFileInUnicode) {
   ASSERT_TRUE(WriteFromInside("斗破苍穹.txt", TextToBytes("x")));
   EXPECT_EQ(ReadFile(dir / u8"斗破苍穹.txt"), "x");
   EXPECT_EQ(Entries(), std::set<std::string>{"斗破苍穹.txt"});
+}
+
+// Paths past MAX_PATH, and a path that just fits whose temporary file would
+// not if its name grew with the book's.
+TEST_F(WriteWholeFileTest, LongPathsAreWritten) {
+  struct Case {
+    const char* name;
+    std::size_t folderOver;  // the folder's path is longer than this
+    std::size_t fileName;    // characters, ".txt" included
+    std::size_t wholePath;   // the book's path, exactly; 0: whatever it comes to
+  };
+  const Case cases[] = {
+      {"a 251-character name in a folder of over 200", 200, 251, 0},
+      {"a path of 259 characters, the most that fits", 40, 0, MAX_PATH - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path folder = dir / c.name;
+    while (folder.native().size() <= c.folderOver) folder /= std::wstring(30, L'f');
+    ASSERT_TRUE(fs::create_directories(folder));
+    const std::size_t length =
+        c.wholePath != 0 ? c.wholePath - folder.native().size() - 1 : c.fileName;
+    ASSERT_GT(length, 100u);
+    const std::string name = std::string(length - 4, 'b') + ".txt";
+    const std::string path = test::Utf8Of(folder) + "\\" + name;
+
+    ASSERT_TRUE(WriteWholeFile(path, TextToBytes("old book")));
+    ASSERT_TRUE(WriteWholeFile(path, TextToBytes("new book")));
+    const std::optional<Bytes> back = ReadWholeFile(path);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, TextToBytes("new book"));
+    // no temporary file is left beside it
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      names.insert(test::Utf8Of(entry.path().filename()));
+    }
+    EXPECT_EQ(names, std::set<std::string>{name});
+    // what the folder's removal cannot reach by the plain path
+    DeleteFileW(
+        (LR"(\\?\)" + folder.wstring() + L"\\" + std::wstring(name.begin(), name.end())).c_str());
+  }
+}
+
+// The file calls get a path past MAX_PATH in the form that lifts the limit:
+// a system without the limit (wine) writes such a path either way, and only
+// the form tells.
+TEST(SystemPathForm, PathsPastMaxPathTakeTheExtendedForm) {
+  const std::string folder(300, 'f');
+  const struct Case {
+    const char* name;
+    std::string path;
+    std::string form;
+  } cases[] = {
+      {"a short path as given", "C:/books/a.txt", "C:/books/a.txt"},
+      {"absolute, with \\ throughout", "C:/" + folder + "/b.txt",
+       R"(\\?\C:\)" + folder + R"(\b.txt)"},
+      {"no . or .. left", R"(C:\x\..\.\)" + folder + R"(\b.txt)",
+       R"(\\?\C:\)" + folder + R"(\b.txt)"},
+      {"a network share", R"(\\server\share\)" + folder + R"(\b.txt)",
+       R"(\\?\UNC\server\share\)" + folder + R"(\b.txt)"},
+      {"already in that form", R"(\\?\C:\)" + folder, R"(\\?\C:\)" + folder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(internal::SystemPathForm(c.path), c.form);
+  }
 }
 
 TEST_F(WriteWholeFileTest, BackslashesSeparateToo) {

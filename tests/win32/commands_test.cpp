@@ -3,6 +3,7 @@
 // window while this thread runs its messages, as the program's loop does.
 #include <filesystem>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "scrape/commands.h"
@@ -164,6 +165,84 @@ TEST_F(CommandsTest, ExportWithoutASelectedRowAsksForOne) {
   EXPECT_EQ(Files(), 0);
 }
 
+// --- the keyboard after a click ----------------------------------------------
+
+class KeyboardTest : public CommandsTest {
+ protected:
+  // Focus: the control the keyboard reaches now. The window is made the
+  // active one first, should a test running beside this one have put a
+  // window in front meanwhile; as a reader's click on it would, that gives
+  // the focus back to the control the window keeps it for.
+  HWND Focus() {
+    if (GetActiveWindow() != window_->hwnd()) SetActiveWindow(window_->hwnd());
+    return GetFocus();
+  }
+  void Press(WPARAM key) {
+    (void)Focus();
+    PressKey(key);
+  }
+  // Type: characters as the keyboard gives them to the control with the focus.
+  void Type(std::wstring_view text) {
+    HWND focus = Focus();
+    ASSERT_NE(focus, nullptr);
+    for (wchar_t c : text) PostMessageW(focus, WM_CHAR, c, 1);
+    PumpWindowMessages();
+  }
+  // TabTo: Tab until the focus is on target; whether it got there within one
+  // round of the four tab stops.
+  bool TabTo(HWND target) {
+    for (int i = 0; i < 4 && Focus() != target; ++i) Press(VK_TAB);
+    return Focus() == target;
+  }
+};
+
+TEST_F(KeyboardTest, AfterASearchByClickTheKeyboardWorks) {
+  int closed = 0;
+  window_->SetClosedHook([&closed] { ++closed; });
+  ASSERT_EQ(Search("x"), 4);
+  // back on the button pressed, enabled again; Enter there starts nothing
+  EXPECT_EQ(Focus(), window_->按钮1);
+  const std::size_t requests = site_.Targets().size();
+  Press(VK_RETURN);
+  EXPECT_EQ(site_.Targets().size(), requests);
+
+  ASSERT_TRUE(TabTo(window_->编辑框1));
+  Type(L"书");
+  EXPECT_NE(WindowText(window_->编辑框1).find(L'书'), std::wstring::npos);
+  Press(VK_ESCAPE);
+  EXPECT_EQ(closed, 1);
+}
+
+TEST_F(KeyboardTest, AfterAnExportByClickTheFocusIsOnItsButton) {
+  ASSERT_EQ(Search("x"), 4);
+  Export(0);
+  EXPECT_EQ(Focus(), window_->按钮2);
+  EXPECT_TRUE(TabTo(window_->编辑框1));
+}
+
+TEST_F(KeyboardTest, DuringAnExportTheKeyboardWorks) {
+  ASSERT_EQ(Search("x"), 4);
+  // The book page answers only when let: the export waits with both buttons grey.
+  ListSetCell(c_.超级列表框1, 0, 0, site_.Base() + "/held/book/1.html");
+  Select(window_->超级列表框1, 0);
+  SendMessageW(window_->按钮2, BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitWhilePumping([this] { return site_.HeldBookArrived(); }));
+  EXPECT_FALSE(IsWindowEnabled(window_->按钮1));
+  EXPECT_FALSE(IsWindowEnabled(window_->按钮2));
+  // the focus went on to the next tab stop that is still enabled
+  EXPECT_EQ(Focus(), window_->超级列表框1);
+
+  ASSERT_TRUE(TabTo(window_->编辑框1));
+  Type(L"书");
+  EXPECT_NE(WindowText(window_->编辑框1).find(L'书'), std::wstring::npos);
+
+  site_.ReleaseHeldRequests();
+  EXPECT_TRUE(WaitWhilePumping([this] { return Idle(); }));
+  EXPECT_EQ(StatusPartText(c_.状态条1, 1), Gbk("书籍:测试之书的所有章节已生成TXT文本在程序目录下"));
+  // the reader put the focus into the name box: it stays there
+  EXPECT_EQ(Focus(), window_->编辑框1);
+}
+
 // --- closing while a worker waits, in a process of its own -------------------
 
 TEST_F(CommandsTest, ClosingDuringAnExportEndsAtOnceAndLeavesNoFile) {
@@ -188,6 +267,32 @@ TEST_P(CloseWhileBusyTest, EndsTheProgramWithStatusZero) {
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_EQ(run.marker, "closing while the worker waits\n");
 }
+
+// Esc after a search, and after an export, started by a click: the program
+// ends with status 0.
+class EscAfterAClickTest : public ::testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(EscAfterAClickTest, EndsTheProgramWithStatusZero) {
+  FixtureSite site;
+  ScratchDir dir;
+  const fs::path marker = dir.Root() / "marker.txt";
+  const bool exports = std::wstring(GetParam()) == L"export-esc";
+  const ProbeRun run = RunProbe(std::wstring(GetParam()) + L" \"" + marker.wstring() + L"\" " +
+                                    Wide(site.Base()) + L" \"" + dir.Out().wstring() + L"\"",
+                                marker);
+  ASSERT_TRUE(run.finished) << "the program hung";
+  EXPECT_EQ(run.marker,
+            exports ? "Esc with the focus on 按钮2\n" : "Esc with the focus on 按钮1\n");
+  EXPECT_EQ(run.exitCode, 0u) << "Esc left the window open";
+  if (exports) {
+    EXPECT_TRUE(fs::exists(dir.Out() / L"测试之书.txt"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Click, EscAfterAClickTest, ::testing::Values(L"search-esc", L"export-esc"),
+                         [](const auto& info) {
+                           return std::wstring(info.param) == L"search-esc" ? "search" : "export";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Path, CloseWhileBusyTest, ::testing::Values(L"esc", L"closebox"),
                          [](const auto& info) {

@@ -1,5 +1,8 @@
 // The Win32 main window as the user meets it: place, frame, controls, list,
 // status bar and keyboard.
+#include <algorithm>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "support/bytes.h"
@@ -24,6 +27,34 @@ std::wstring ClassOf(HWND hwnd) {
   return name;
 }
 LONG_PTR StyleOf(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_STYLE); }
+
+// A font's face and height, to compare and print.
+struct FontLook {
+  std::wstring face;
+  long height = 0;
+  bool operator==(const FontLook&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const FontLook& f) {
+    return out << Utf8(f.face) << " " << f.height;
+  }
+};
+FontLook LookOf(const LOGFONTW& font) { return {font.lfFaceName, font.lfHeight}; }
+// FontOf: the look of the font a control draws with.
+FontLook FontOf(HWND control) {
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  LOGFONTW look{};
+  if (font == nullptr || GetObjectW(font, sizeof look, &look) != sizeof look) return {};
+  return LookOf(look);
+}
+// MessageFont: the look of the system's message font made for dpi, the font
+// of dialog boxes at that setting.
+FontLook MessageFont(UINT dpi) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
+    return {};
+  }
+  return LookOf(metrics.lfMessageFont);
+}
 
 // The places below are the form's pixels at 96 dots per inch.
 class WindowLayoutTest : public Win32WindowTest {
@@ -147,7 +178,9 @@ TEST_F(WindowLayoutTest, ControlsSitWhereTheFormPutsThem) {
        false,
        CCS_BOTTOM},
   };
-  const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+  // One font for every control: the system's message font, as dialog boxes have.
+  const LRESULT font = SendMessageW(w.按钮1, WM_GETFONT, 0, 0);
+  EXPECT_EQ(FontOf(w.按钮1), MessageFont(USER_DEFAULT_SCREEN_DPI));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(c.hwnd, nullptr);
@@ -162,7 +195,7 @@ TEST_F(WindowLayoutTest, ControlsSitWhereTheFormPutsThem) {
     const LONG_PTR style = StyleOf(c.hwnd);
     EXPECT_EQ((style & WS_TABSTOP) != 0, c.tabStop);
     EXPECT_EQ(style & c.style, c.style);
-    EXPECT_EQ(SendMessageW(c.hwnd, WM_GETFONT, 0, 0), static_cast<LRESULT>(font));
+    EXPECT_EQ(SendMessageW(c.hwnd, WM_GETFONT, 0, 0), font);
   }
   // Ordinary push buttons, so Enter presses neither; a grip would offer a
   // size the window does not have; the name box shows no password mask.
@@ -228,10 +261,6 @@ TEST_F(WindowLayoutTest, ListHasItsFiveColumns) {
 
 TEST_F(WindowLayoutTest, FollowsTheDotsPerInchOfItsMonitor) {
   MainWindow& w = *window_;
-  const auto stockFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  LOGFONTW stockLook{};
-  ASSERT_EQ(GetObjectW(stockFont, sizeof stockLook, &stockLook),
-            static_cast<int>(sizeof stockLook));
   auto changeTo = [&w](UINT dpi) {
     RECT outer{};
     GetWindowRect(w.hwnd(), &outer);
@@ -242,7 +271,8 @@ TEST_F(WindowLayoutTest, FollowsTheDotsPerInchOfItsMonitor) {
                  reinterpret_cast<LPARAM>(&suggested));
   };
 
-  // moved to a monitor at 150 %: every place, width and the font grow with it
+  // moved to a monitor at 150 %: every place and width grows with it, and the
+  // font is the one the system makes for that setting, scaled once
   changeTo(144);
   EXPECT_EQ(BoxOf(PlaceIn(w.编辑框1)), (Box{84, 29, 384, 30}));
   EXPECT_EQ(BoxOf(PlaceIn(w.分组框2)), (Box{12, 96, 708, 336}));
@@ -251,19 +281,15 @@ TEST_F(WindowLayoutTest, FollowsTheDotsPerInchOfItsMonitor) {
   int edges[2] = {};
   SendMessageW(w.状态条1, SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges));
   EXPECT_EQ(edges[0], 75);
-  const auto scaledFont = reinterpret_cast<HFONT>(SendMessageW(w.按钮1, WM_GETFONT, 0, 0));
-  ASSERT_NE(scaledFont, stockFont);
-  LOGFONTW scaledLook{};
-  ASSERT_EQ(GetObjectW(scaledFont, sizeof scaledLook, &scaledLook),
-            static_cast<int>(sizeof scaledLook));
-  EXPECT_EQ(scaledLook.lfHeight, MulDiv(stockLook.lfHeight, 144, 96));
-  EXPECT_EQ(std::wstring(scaledLook.lfFaceName), std::wstring(stockLook.lfFaceName));
+  EXPECT_EQ(FontOf(w.按钮1), MessageFont(144));
+  EXPECT_EQ(FontOf(w.标签1), MessageFont(144));
+  EXPECT_NE(MessageFont(144), MessageFont(96));
 
-  // and back: the form's own pixels and the system's font object again
+  // and back: the form's own pixels and font again
   changeTo(96);
   EXPECT_EQ(BoxOf(PlaceIn(w.编辑框1)), (Box{56, 19, 256, 20}));
   EXPECT_EQ(SendMessageW(w.超级列表框1, LVM_GETCOLUMNWIDTH, 2, 0), 230);
-  EXPECT_EQ(SendMessageW(w.按钮1, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(stockFont));
+  EXPECT_EQ(FontOf(w.按钮1), MessageFont(96));
   RECT outer{};
   GetWindowRect(w.hwnd(), &outer);
   EXPECT_EQ(outer.right - outer.left, 491);
@@ -300,6 +326,33 @@ TEST_F(WindowLayoutTest, StatusBarHasTwoPartsAndTheHint) {
   EXPECT_EQ(shown(0), Wide("提示:"));
   // no progress bar until an export counts its chapters
   EXPECT_FALSE(IsWindowVisible(window_->progressBar));
+}
+
+// A long tooltip wraps its lines instead of running past the screen: each
+// tooltip of the window has a width to wrap at, within the screen. (Only
+// then does a tooltip break lines at all, the status bar's "\r\n" included.)
+TEST_F(Win32WindowTest, TooltipsWrapWithinTheScreen) {
+  const std::vector<HWND> tips = window_->Tooltips();
+  const auto listTip =
+      reinterpret_cast<HWND>(SendMessageW(window_->超级列表框1, LVM_GETTOOLTIPS, 0, 0));
+  // the status bar's: the one with a tool for the bar's second part
+  HWND barTip = nullptr;
+  for (HWND tip : tips) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window_->状态条1;
+    tool.uId = 1;
+    if (SendMessageW(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool))) barTip = tip;
+  }
+  ASSERT_NE(listTip, nullptr);
+  ASSERT_NE(barTip, nullptr);
+  EXPECT_NE(std::find(tips.begin(), tips.end(), listTip), tips.end());
+  const LRESULT screen = GetSystemMetrics(SM_CXSCREEN);
+  for (HWND tip : {listTip, barTip}) {
+    const LRESULT width = SendMessageW(tip, TTM_GETMAXTIPWIDTH, 0, 0);
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, screen);
+  }
 }
 
 // --- keyboard ----------------------------------------------------------------

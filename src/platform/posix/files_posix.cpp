@@ -221,6 +221,10 @@ void internal::SetWriteHookForTests(void (*hook)()) { writeHook = hook; }
 
 std::size_t FileNameLength(std::string_view utf8Name) { return utf8Name.size(); }
 
+std::string ShownPath(std::string_view path) { return std::string(path); }
+
+std::string internal::SystemPathForm(std::string_view path) { return std::string(path); }
+
 void ExitProcessNow(int status) {
   writeMutex.lock();  // never unlocked: the process ends here
   std::fflush(nullptr);

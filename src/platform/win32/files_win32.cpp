@@ -94,6 +94,32 @@ std::string Utf8(std::wstring_view wide) {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
+// SystemPath: path as the file calls take it. One too long for the plain form
+// becomes absolute behind the "\\?\" prefix ("\\?\UNC\" for a network
+// share), which lifts the limit of MAX_PATH; the system then takes it as it
+// stands, so it gets "\" throughout and no "." or ".." first. A shorter one
+// stays as it is.
+std::wstring SystemPath(const std::wstring& path) {
+  if (path.starts_with(LR"(\\?\)") || path.starts_with(LR"(\\.\)")) return path;
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return path;
+  full.resize(length);
+  if (full.size() < MAX_PATH) return path;
+  if (full.starts_with(LR"(\\)")) return LR"(\\?\UNC\)" + full.substr(2);
+  return LR"(\\?\)" + full;
+}
+
+// SystemPathOf: a UTF-8 path as the file calls take it; nullopt when it is
+// not UTF-8.
+std::optional<std::wstring> SystemPathOf(std::string_view utf8) {
+  std::optional<std::wstring> wide = Wide(utf8);
+  if (wide && !wide->empty()) *wide = SystemPath(*wide);
+  return wide;
+}
+
 Text CurrentDirectory() {
   const DWORD needed = GetCurrentDirectoryW(0, nullptr);
   if (needed == 0) return ".";
@@ -127,27 +153,20 @@ Text FindRunDirectory() {
 }
 
 // A name for the temporary file no other write is using at the same moment:
-// the process, a counter and the clock.
-std::wstring TemporaryName(const std::wstring& directory, std::wstring base, unsigned attempt) {
-  // Keep the temporary name within the file system's 255 units, never cutting
-  // a surrogate pair.
-  if (base.size() > 200) {
-    base.resize(200);
-    if (IS_HIGH_SURROGATE(base.back())) base.pop_back();
-  }
+// the process, a counter and the clock, short whatever the book is called.
+std::wstring TemporaryName(const std::wstring& directory, unsigned attempt) {
   static unsigned counter = 0;  // only read and written under writeMutex
   wchar_t unique[64];
-  std::swprintf(unique, 64, L".%lx%x%x.tmp", GetCurrentProcessId(), ++counter + attempt,
+  std::swprintf(unique, 64, L".v%lx-%x%x.tmp", GetCurrentProcessId(), ++counter + attempt,
                 static_cast<unsigned>(GetTickCount64() & 0xFFFFF));
-  return directory + L"." + base + unique;
+  return directory + unique;
 }
 
 // CreateTemporary: a new file beside the target, opened for writing without
 // sharing, and its name; an empty holder when none can be made.
-FileHandle CreateTemporary(const std::wstring& directory, const std::wstring& base,
-                           std::wstring& name) {
+FileHandle CreateTemporary(const std::wstring& directory, std::wstring& name) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    name = TemporaryName(directory, base, attempt);
+    name = SystemPath(TemporaryName(directory, attempt));
     FileHandle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file) return file;
@@ -169,7 +188,7 @@ bool WriteAll(HANDLE file, std::string_view data) {
 
 bool WriteParts(std::string_view path, const std::vector<std::string_view>& data) {
   if (path.empty() || path.find('\0') != std::string_view::npos) return false;
-  const std::optional<std::wstring> target = Wide(path);
+  const std::optional<std::wstring> target = SystemPathOf(path);
   if (!target) return false;
   std::size_t cut = target->size();
   while (cut > 0 && !IsSeparator((*target)[cut - 1])) --cut;
@@ -179,7 +198,7 @@ bool WriteParts(std::string_view path, const std::vector<std::string_view>& data
 
   std::lock_guard<std::mutex> lock(writeMutex);
   std::wstring temporary;
-  FileHandle file = CreateTemporary(directory, base, temporary);
+  FileHandle file = CreateTemporary(directory, temporary);
   if (!file) return false;
   bool ok = true;
   for (std::string_view part : data) {
@@ -229,7 +248,7 @@ const Text& DocumentsDirectory() {
 bool DirectoryWritable(std::string_view path) {
   // Windows answers "may I make a file here" only by trying: a file that goes
   // again as soon as it is closed.
-  const std::optional<std::wstring> directory = Wide(path);
+  const std::optional<std::wstring> directory = SystemPathOf(path);
   if (!directory || directory->empty()) return false;
   const DWORD attributes = GetFileAttributesW(directory->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -241,8 +260,9 @@ bool DirectoryWritable(std::string_view path) {
     wchar_t unique[64];
     std::swprintf(unique, 64, L".vellumara-probe-%lx-%lx-%x.tmp", GetCurrentProcessId(),
                   GetCurrentThreadId(), attempt);
-    FileHandle probe(CreateFileW((base + unique).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    FileHandle probe(CreateFileW(SystemPath(base + unique).c_str(), GENERIC_WRITE, 0, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                 nullptr));
     if (probe) return true;
     if (GetLastError() != ERROR_FILE_EXISTS) return false;
   }
@@ -250,7 +270,7 @@ bool DirectoryWritable(std::string_view path) {
 }
 
 std::optional<Bytes> ReadWholeFile(std::string_view path) {
-  const std::optional<std::wstring> name = Wide(path);
+  const std::optional<std::wstring> name = SystemPathOf(path);
   if (!name || name->empty()) return std::nullopt;
   FileHandle file(CreateFileW(name->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -283,6 +303,19 @@ std::size_t FileNameLength(std::string_view utf8Name) {
   const int units = MultiByteToWideChar(CP_UTF8, 0, utf8Name.data(),
                                         static_cast<int>(utf8Name.size()), nullptr, 0);
   return units > 0 ? static_cast<std::size_t>(units) : utf8Name.size();
+}
+
+std::string internal::SystemPathForm(std::string_view path) {
+  const std::optional<std::wstring> form = SystemPathOf(path);
+  return form ? Utf8(*form) : std::string(path);
+}
+
+std::string ShownPath(std::string_view path) {
+  std::string shown(path);
+  for (char& c : shown) {
+    if (c == '/') c = '\\';
+  }
+  return shown;
 }
 
 void internal::SetWriteHookForTests(void (*hook)()) { writeHook = hook; }
