@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages the build and the tests need, when missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libcurl4-openssl-dev
-          libgtest-dev libgmock-dev libcpp-httplib-dev fonts-wqy-microhei curl openssl)
+          libgtest-dev libgmock-dev libcpp-httplib-dev fonts-wqy-microhei curl openssl
+          clang-format)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -76,5 +76,33 @@ for _ in $(seq 600); do [ -e "$ready" ] && break; sleep 0.1; done
 repeat=(--repeat until-pass:2)
 for arg in "$@"; do [[ $arg == --repeat* ]] && repeat=(); done
 
+# report_repeats: names, from CTest's log of this run, every test that ran more
+# than once, and whether its last run passed, so that a test that fails now
+# and then is seen and not hidden by the second run.
+report_repeats() {
+  local log=Testing/Temporary/LastTest.log
+  [ -f "$log" ] || { echo "test-windows.sh: no CTest log to tell which tests ran twice" >&2; return; }
+  awk '
+    /^[0-9]+\/[0-9]+ Testing: / {
+      name = $0
+      sub(/^[0-9]+\/[0-9]+ Testing: /, "", name)
+      if (runs[name]++ == 0) order[++count] = name
+      next
+    }
+    /^Test [A-Za-z]+\.$/ { last[name] = $2 }
+    END {
+      for (i = 1; i <= count; i++) if (runs[order[i]] > 1) again[++repeated] = order[i]
+      if (repeated == 0) { print "test-windows.sh: no test needed a second run"; exit }
+      print "test-windows.sh: " repeated " test(s) failed their first run and ran again:"
+      for (i = 1; i <= repeated; i++) {
+        verdict = last[again[i]] == "Passed." ? "passed the second time" : "failed again"
+        print "  " again[i] "  (" verdict ")"
+      }
+    }' "$log"
+}
+
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" "${repeat[@]}" "$@"
+status=0
+ctest --output-on-failure -j "$(nproc)" "${repeat[@]}" "$@" || status=$?
+report_repeats
+exit "$status"

@@ -31,8 +31,8 @@ bool IsTransientStatus(int status) {
          status == 504;
 }
 
-HttpMethod MethodOf(std::optional<int> method) {
-  switch (method.value_or(0)) {
+HttpMethod MethodOf(int method) {
+  switch (method) {
     case 1:
       return HttpMethod::kPost;
     case 2:
@@ -130,19 +130,17 @@ void HttpGlobalInit() {
   std::call_once(once, [] { internal::TransportGlobalInit(); });
 }
 
-Bytes HttpRequest(const Text& address, std::optional<int> method,
-                  const std::optional<Text>& postText, Text* cookies, Text* responseCookies,
-                  Text* requestHeaders, Text* responseHeaders, std::optional<bool> noRedirect,
-                  Bytes* postBytes, const std::optional<Text>& proxy, HttpOutcome* outcome,
-                  const HttpLimits& limits) {
+Bytes HttpRequest(const Text& address, const HttpRequestOptions& options) {
   HttpGlobalInit();
   HttpOutcome unused;
-  HttpOutcome& result = outcome != nullptr ? *outcome : unused;
+  HttpOutcome& result = options.outcome != nullptr ? *options.outcome : unused;
   result = HttpOutcome{};
 
-  const HttpMethod verb = MethodOf(method);
+  const HttpMethod verb = MethodOf(options.method);
   const Text none;
-  const Text& callerHeaders = requestHeaders != nullptr ? *requestHeaders : none;
+  Text* const cookies = options.cookies;
+  Bytes* const postBytes = options.postBytes;
+  const Text& callerHeaders = options.requestHeaders != nullptr ? *options.requestHeaders : none;
   const Text block =
       internal::RequestHeaderBlock(address, callerHeaders, cookies != nullptr ? *cookies : none);
   // POST and HEAD send postBytes, or postText when postBytes is empty.
@@ -150,7 +148,7 @@ Bytes HttpRequest(const Text& address, std::optional<int> method,
       verb != HttpMethod::kGet && (postBytes == nullptr || postBytes->empty());
   Bytes body;
   if (bodyFromText) {
-    body = TextToBytes(postText.value_or(Text{}));
+    body = TextToBytes(options.postText);
   } else if (verb != HttpMethod::kGet) {
     body = *postBytes;
   }
@@ -158,12 +156,12 @@ Bytes HttpRequest(const Text& address, std::optional<int> method,
   TransportReply reply;
   if (std::optional<TransportRequest> request = BuildRequest(address, verb, block, callerHeaders)) {
     request->body = body;
-    request->followRedirects = !noRedirect.value_or(false);
+    request->followRedirects = !options.noRedirect;
     // The caller's cookies bypass the process store: nothing stored is added
     // and nothing received is kept.
     request->useCookieStore = cookies == nullptr;
-    request->proxy = proxy.value_or(Text{});
-    request->limits = limits;
+    request->proxy = options.proxy;
+    request->limits = options.limits;
     reply = TransferHere(*request);
     if (!reply.started) {
       result = reply.outcome;
@@ -176,17 +174,16 @@ Bytes HttpRequest(const Text& address, std::optional<int> method,
   }
   CompleteOutcome(reply);
 
-  if (requestHeaders != nullptr) *requestHeaders = block;
+  if (options.requestHeaders != nullptr) *options.requestHeaders = block;
   if (bodyFromText && postBytes != nullptr) *postBytes = std::move(body);
-  HandBackHeaders(reply.headers, cookies, responseCookies, responseHeaders);
+  HandBackHeaders(reply.headers, cookies, options.responseCookies, options.responseHeaders);
   result = reply.outcome;
   return std::move(reply.body);
 }
 
 HttpReply HttpGet(const Text& address, const HttpLimits& limits) {
   HttpReply reply;
-  reply.body = HttpRequest(address, std::nullopt, std::nullopt, nullptr, nullptr, nullptr, nullptr,
-                           std::nullopt, nullptr, std::nullopt, &reply.outcome, limits);
+  reply.body = HttpRequest(address, {.outcome = &reply.outcome, .limits = limits});
   return reply;
 }
 

@@ -4,13 +4,12 @@
 //   HttpReply chapter = HttpGet(address);              // the same, with its outcome
 //   if (chapter.outcome.status != 200) ...
 //
-// Every failure gives empty Bytes. An optional by-reference argument is a
-// pointer: nullptr means "left out"; the routine then works on a temporary.
+// Every failure gives empty Bytes. What a caller sets beyond the address, it
+// names in HttpRequestOptions.
 // Safe to call from any thread. Called on the window's thread, the transfer runs
 // on a helper thread while the window keeps dispatching its events.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "text/text.h"
@@ -52,30 +51,38 @@ struct HttpLimits {
   std::string caFile;
 };
 
-// HttpRequest: the response body of one exchange with `address`.
-//  method: 0 GET, 1 POST, 2 HEAD; anything else GET.
-//  postText: the body when *postBytes is empty and the method is not GET.
-//  cookies: supplied (non-null) means: send it, bypass the process-wide cookie
-//    store, and receive the merged cookie text back.
-//  responseCookies: the cookies the response set, "a=1; b=2".
-//  requestHeaders: extra header lines in; the whole header block as sent out.
-//  responseHeaders: the final response's status line and headers, each with CR
-//    LF, "Set-Cookie" spelt so whatever the server wrote.
-//  noRedirect: true returns a redirect response instead of following it.
-//  postBytes: the body; filled from postText when empty (POST, HEAD).
-//  proxy: proxy server; empty for a direct connection (environment ignored).
-//  outcome: status and error of the exchange.
-// Empty Bytes on failure: no connection, a time-out, a body over the cap, a
-// transfer cut short.
-[[nodiscard]] Bytes HttpRequest(const Text& address, std::optional<int> method = std::nullopt,
-                                const std::optional<Text>& postText = std::nullopt,
-                                Text* cookies = nullptr, Text* responseCookies = nullptr,
-                                Text* requestHeaders = nullptr, Text* responseHeaders = nullptr,
-                                std::optional<bool> noRedirect = std::nullopt,
-                                Bytes* postBytes = nullptr,
-                                const std::optional<Text>& proxy = std::nullopt,
-                                HttpOutcome* outcome = nullptr,
-                                const HttpLimits& limits = HttpLimits{});
+// What a caller of HttpRequest may set; every member left out keeps its
+// default. A pointer member is an in/out variable of the caller: nullptr
+// leaves it out, and the routine then works on a temporary.
+//
+//   Text headers = "Referer: http://book.example/";
+//   HttpOutcome outcome;
+//   Bytes page = HttpRequest(address, {.requestHeaders = &headers, .outcome = &outcome});
+//
+// (The empty braces on class members keep GCC from warning about a member a
+// designated initializer leaves out.)
+struct HttpRequestOptions {
+  int method = 0;   // 0 GET, 1 POST, 2 HEAD; anything else GET
+  Text postText{};  // the body when *postBytes is empty and the method is not GET
+  // Supplied (non-null) means: send it, bypass the process-wide cookie store,
+  // and receive the merged cookie text back.
+  Text* cookies = nullptr;
+  Text* responseCookies = nullptr;  // out: the cookies the response set, "a=1; b=2"
+  Text* requestHeaders = nullptr;   // extra header lines in; the whole block as sent out
+  // out: the final response's status line and headers, each with CR LF,
+  // "Set-Cookie" spelt so whatever the server wrote
+  Text* responseHeaders = nullptr;
+  bool noRedirect = false;     // true returns a redirect response instead of following it
+  Bytes* postBytes = nullptr;  // the body; filled from postText when empty (POST, HEAD)
+  Text proxy{};                // proxy server; empty for a direct connection (environment ignored)
+  HttpOutcome* outcome = nullptr;  // out: status and error of the exchange
+  HttpLimits limits{};
+};
+
+// HttpRequest: the response body of one exchange with `address`, as options
+// ask. Empty Bytes on failure: no connection, a time-out, a body over the
+// cap, a transfer cut short.
+[[nodiscard]] Bytes HttpRequest(const Text& address, const HttpRequestOptions& options = {});
 
 // What HttpGet yields.
 struct HttpReply {

@@ -1,4 +1,4 @@
-// The event pump the shell installs; the logic only ever calls through it.
+// The event pump a front end installs; the logic only ever calls through it.
 #include "text/events.h"
 
 #include <atomic>

@@ -6,7 +6,7 @@
 //     ...
 //   }
 //
-// The logic stays free of any window system: the shell installs the pump at
+// The logic stays free of any window system: a front end installs the pump at
 // start-up. Without an installed pump every routine here does nothing.
 #pragma once
 
@@ -22,7 +22,7 @@ void PumpEvents();
 // OnEventThread: true on the thread that runs the window's event loop.
 [[nodiscard]] bool OnEventThread();
 
-// What the shell provides. Both callbacks must be safe to call from any thread.
+// What the front end provides. Both callbacks must be safe to call from any thread.
 struct EventPump {
   std::function<void()> pump;           // dispatch pending events of the event thread
   std::function<bool()> onEventThread;  // is the caller the event thread?

@@ -1,7 +1,6 @@
-// The main window of the Win32 program and its nine controls, as the form
-// gives them: places in pixels at 96 dots per inch (scaled for other
-// settings), relative to the parent's client area; the group boxes are real
-// parents.
+// The main window of the Win32 program and its nine controls: places in
+// pixels at 96 dots per inch (scaled for other settings), relative to the
+// parent's client area; the group boxes are real parents.
 //
 //   MainWindow window;
 //   if (!window.Create()) return 0;
@@ -94,7 +93,7 @@ class MainWindow {
   // AddClickHandler: runs handler each time button is clicked while enabled.
   void AddClickHandler(HWND button, std::function<void()> handler);
 
-  // The controls, as the form names them; null before Create and once the
+  // The controls, named as in MainControls; null before Create and once the
   // window is destroyed. Owned by their parents.
   HWND 分组框1 = nullptr;
   HWND 标签1 = nullptr;

@@ -288,7 +288,7 @@ TEST_F(HttpRequestTest, PlainCallSendsTheDefaultHeaderBlock) {
 
   // the caller's variable holds the block afterwards
   Text headers;
-  EXPECT_EQ(BytesToText(HttpRequest(address, {}, {}, nullptr, nullptr, &headers)), "hello");
+  EXPECT_EQ(BytesToText(HttpRequest(address, {.requestHeaders = &headers})), "hello");
   EXPECT_EQ(headers, block);
 }
 
@@ -316,7 +316,7 @@ TEST_F(HttpRequestTest, CallerLinesJoinTheBlockAsSent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Text headers = c.given;
-    EXPECT_EQ(BytesToText(HttpRequest(address, {}, {}, nullptr, nullptr, &headers)), "hello");
+    EXPECT_EQ(BytesToText(HttpRequest(address, {.requestHeaders = &headers})), "hello");
     EXPECT_EQ(headers, c.block);
     const RecordedRequest sent = server_->LastRequest();
     EXPECT_EQ(sent.HeaderCount("User-Agent"), 1);
@@ -332,8 +332,8 @@ TEST_F(HttpRequestTest, CallerLinesJoinTheBlockAsSent) {
 TEST_F(HttpRequestTest, MethodsAndBodies) {
   struct Case {
     const char* name;
-    std::optional<int> method;
-    std::optional<Text> postText;
+    int method;
+    Text postText;
     Text postBytes;  // as given
     const char* verb;
     Text bodySent;
@@ -348,17 +348,18 @@ TEST_F(HttpRequestTest, MethodsAndBodies) {
       {"POST of postText", 1, "a=1&b=2", "", "POST", "a=1&b=2", "a=1&b=2", "a=1&b=2"},
       {"POST of postBytes", 1, "ignored", std::string("x\0y", 3), "POST", std::string("x\0y", 3),
        std::string("x\0y", 3), std::string("x\0y", 3)},
-      {"POST without body", 1, std::nullopt, "", "POST", "", "", ""},
+      {"POST without body", 1, "", "", "POST", "", "", ""},
       // HEAD sends its body like POST, and gets none back
       {"HEAD with body", 2, "q=1", "", "HEAD", "q=1", "", "q=1"},
-      {"HEAD without body", 2, std::nullopt, "", "HEAD", "", "", ""},
+      {"HEAD without body", 2, "", "", "HEAD", "", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes postBytes = TextToBytes(c.postBytes);
     HttpOutcome outcome;
-    const Bytes result = HttpRequest(Url("/echo"), c.method, c.postText, nullptr, nullptr, nullptr,
-                                     nullptr, {}, &postBytes, {}, &outcome);
+    const Bytes result = HttpRequest(
+        Url("/echo"),
+        {.method = c.method, .postText = c.postText, .postBytes = &postBytes, .outcome = &outcome});
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.status, 200);
     EXPECT_EQ(std::string(result.begin(), result.end()), c.result);
@@ -380,7 +381,9 @@ TEST_F(HttpRequestTest, MethodsAndBodies) {
   const Text large(2 << 20, 'p');
   // (not as a form: the server would refuse a form that long)
   Text octets = "Content-Type: application/octet-stream";
-  EXPECT_EQ(HttpRequest(Url("/echo"), 1, large, nullptr, nullptr, &octets).size(), large.size());
+  EXPECT_EQ(
+      HttpRequest(Url("/echo"), {.method = 1, .postText = large, .requestHeaders = &octets}).size(),
+      large.size());
   EXPECT_EQ(server_->LastRequest().HeaderCount("Expect"), 0);
   EXPECT_EQ(server_->LastRequest().body.size(), large.size());
 
@@ -388,8 +391,11 @@ TEST_F(HttpRequestTest, MethodsAndBodies) {
   // a body that never comes
   HttpOutcome outcome;
   Text responseHeaders;
-  EXPECT_TRUE(HttpRequest(Url("/hop/2"), 2, "q=1", nullptr, nullptr, nullptr, &responseHeaders, {},
-                          nullptr, {}, &outcome, TestLimits())
+  EXPECT_TRUE(HttpRequest(Url("/hop/2"), {.method = 2,
+                                          .postText = "q=1",
+                                          .responseHeaders = &responseHeaders,
+                                          .outcome = &outcome,
+                                          .limits = TestLimits()})
                   .empty());
   EXPECT_EQ(outcome.error, "");
   EXPECT_EQ(outcome.status, 200);
@@ -400,11 +406,11 @@ TEST_F(HttpRequestTest, MethodsAndBodies) {
 TEST_F(HttpRequestTest, SuppliedCookiesAreSentAndMerged) {
   // a value becomes a cookie line; one that already is a line goes as it is
   Text cookies = "a=1";
-  (void)HttpRequest(Url("/cookies/echo"), {}, {}, &cookies);
+  (void)HttpRequest(Url("/cookies/echo"), {.cookies = &cookies});
   EXPECT_EQ(server_->LastRequest().HeaderCount("Cookie"), 1);
   EXPECT_EQ(server_->LastRequest().Header("Cookie"), "a=1");
   cookies = "Cookie: x=9";
-  (void)HttpRequest(Url("/cookies/echo"), {}, {}, &cookies);
+  (void)HttpRequest(Url("/cookies/echo"), {.cookies = &cookies});
   EXPECT_EQ(server_->LastRequest().HeaderCount("Cookie"), 1);
   EXPECT_EQ(server_->LastRequest().Header("Cookie"), "x=9");
 
@@ -412,8 +418,9 @@ TEST_F(HttpRequestTest, SuppliedCookiesAreSentAndMerged) {
   cookies = "b=0; z=9";
   Text responseCookies = "stale";
   Text responseHeaders;
-  EXPECT_EQ(BytesToText(HttpRequest(Url("/cookies/set"), {}, {}, &cookies, &responseCookies,
-                                    nullptr, &responseHeaders)),
+  EXPECT_EQ(BytesToText(HttpRequest(Url("/cookies/set"), {.cookies = &cookies,
+                                                          .responseCookies = &responseCookies,
+                                                          .responseHeaders = &responseHeaders})),
             "set");
   EXPECT_EQ(responseCookies, "a=1; b=2; z=9");
   EXPECT_EQ(cookies, "a=1; b=2; z=9");
@@ -427,7 +434,8 @@ TEST_F(HttpRequestTest, SuppliedCookiesAreSentAndMerged) {
 
   // supplied but empty: no cookie line, and still merged
   cookies.clear();
-  (void)HttpRequest(Url("/cookies/set"), {}, {}, &cookies, &responseCookies);
+  (void)HttpRequest(Url("/cookies/set"),
+                    {.cookies = &cookies, .responseCookies = &responseCookies});
   EXPECT_EQ(server_->LastRequest().HeaderCount("Cookie"), 0);
   EXPECT_EQ(cookies, "a=1; b=2");
   EXPECT_EQ(responseCookies, "a=1; b=2");
@@ -435,7 +443,7 @@ TEST_F(HttpRequestTest, SuppliedCookiesAreSentAndMerged) {
 
 TEST_F(HttpRequestTest, ProcessCookieStoreServesCallsWithoutCookies) {
   Text responseCookies;
-  (void)HttpRequest(Url("/cookies/set"), {}, {}, nullptr, &responseCookies);
+  (void)HttpRequest(Url("/cookies/set"), {.responseCookies = &responseCookies});
   EXPECT_EQ(responseCookies, "a=1; b=2");
   (void)HttpRequest(Url("/cookies/echo"));
   const std::string stored = server_->LastRequest().Header("Cookie");
@@ -445,10 +453,10 @@ TEST_F(HttpRequestTest, ProcessCookieStoreServesCallsWithoutCookies) {
 
   // supplied cookies bypass the store both ways: nothing stored is added...
   Text cookies;
-  (void)HttpRequest(Url("/cookies/echo"), {}, {}, &cookies);
+  (void)HttpRequest(Url("/cookies/echo"), {.cookies = &cookies});
   EXPECT_EQ(server_->LastRequest().HeaderCount("Cookie"), 0);
   // ...and nothing received is kept
-  (void)HttpRequest(Url("/cookies/other"), {}, {}, &cookies);
+  (void)HttpRequest(Url("/cookies/other"), {.cookies = &cookies});
   EXPECT_EQ(cookies, "c=3");
   (void)HttpRequest(Url("/cookies/echo"));
   EXPECT_EQ(server_->LastRequest().Header("Cookie").find("c=3"), std::string::npos);
@@ -464,8 +472,9 @@ TEST_F(HttpRequestTest, RedirectHopsKeepAndSendStoredCookies) {
 
 TEST_F(HttpRequestTest, LongResponseHeadersAreCapturedWhole) {
   Text cookies, responseCookies, responseHeaders;
-  EXPECT_EQ(BytesToText(HttpRequest(Url("/cookies/long"), {}, {}, &cookies, &responseCookies,
-                                    nullptr, &responseHeaders)),
+  EXPECT_EQ(BytesToText(HttpRequest(Url("/cookies/long"), {.cookies = &cookies,
+                                                           .responseCookies = &responseCookies,
+                                                           .responseHeaders = &responseHeaders})),
             "long");
   // WinInet under wine cuts a header line at 4 KB; the rest of the block stays
   if (!test::UnderWine()) {
@@ -479,32 +488,29 @@ TEST_F(HttpRequestTest, LongResponseHeadersAreCapturedWhole) {
 TEST_F(HttpRequestTest, RedirectsFollowedUnlessTurnedOff) {
   HttpOutcome outcome;
   Text responseHeaders;
-  EXPECT_EQ(BytesToText(HttpRequest(Url("/hop/3"), {}, {}, nullptr, nullptr, nullptr,
-                                    &responseHeaders, {}, nullptr, {}, &outcome)),
+  EXPECT_EQ(BytesToText(HttpRequest(Url("/hop/3"),
+                                    {.responseHeaders = &responseHeaders, .outcome = &outcome})),
             "landed");
   EXPECT_EQ(outcome.status, 200);
   // only the final response's headers remain
   EXPECT_EQ(responseHeaders.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
   EXPECT_EQ(responseHeaders.find("Location"), std::string::npos);
 
-  EXPECT_EQ(BytesToText(HttpRequest(Url("/hop/3"), {}, {}, nullptr, nullptr, nullptr,
-                                    &responseHeaders, true, nullptr, {}, &outcome)),
+  EXPECT_EQ(BytesToText(HttpRequest(
+                Url("/hop/3"),
+                {.responseHeaders = &responseHeaders, .noRedirect = true, .outcome = &outcome})),
             "moved");
   EXPECT_EQ(outcome.status, 302);
   EXPECT_NE(responseHeaders.find("\r\nLocation: /hop/2\r\n"), std::string::npos);
 
   // a loop is given up after ten redirects
   server_->ClearRecords();
-  EXPECT_TRUE(HttpRequest(Url("/loop"), {}, {}, nullptr, nullptr, nullptr, nullptr, {}, nullptr, {},
-                          &outcome)
-                  .empty());
+  EXPECT_TRUE(HttpRequest(Url("/loop"), {.outcome = &outcome}).empty());
   EXPECT_NE(outcome.error, "");
   EXPECT_EQ(server_->Requests().size(), 11u);
 
   // only http and https are followed
-  EXPECT_TRUE(HttpRequest(Url("/to-ftp"), {}, {}, nullptr, nullptr, nullptr, nullptr, {}, nullptr,
-                          {}, &outcome)
-                  .empty());
+  EXPECT_TRUE(HttpRequest(Url("/to-ftp"), {.outcome = &outcome}).empty());
   EXPECT_NE(outcome.error, "");
 }
 
@@ -518,8 +524,7 @@ TEST_F(HttpRequestTest, ErrorStatusBodiesComeBack) {
     SCOPED_TRACE(c.status);
     HttpOutcome outcome;
     const std::string code = std::to_string(c.status);
-    EXPECT_EQ(BytesToText(HttpRequest(Url("/status/" + code), {}, {}, nullptr, nullptr, nullptr,
-                                      nullptr, {}, nullptr, {}, &outcome)),
+    EXPECT_EQ(BytesToText(HttpRequest(Url("/status/" + code), {.outcome = &outcome})),
               "status " + code);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.error, "");
@@ -550,8 +555,11 @@ TEST_F(HttpRequestTest, NoServerGivesEmptyBytes) {
     SCOPED_TRACE(c.name);
     HttpOutcome outcome;
     Text requestHeaders, responseHeaders = "stale", responseCookies = "stale";
-    const Bytes body = HttpRequest(c.address, {}, {}, nullptr, &responseCookies, &requestHeaders,
-                                   &responseHeaders, {}, nullptr, {}, &outcome, TestLimits());
+    const Bytes body = HttpRequest(c.address, {.responseCookies = &responseCookies,
+                                               .requestHeaders = &requestHeaders,
+                                               .responseHeaders = &responseHeaders,
+                                               .outcome = &outcome,
+                                               .limits = TestLimits()});
     EXPECT_TRUE(body.empty());
     EXPECT_EQ(outcome.status, 0);
     EXPECT_NE(outcome.error, "");
@@ -575,8 +583,7 @@ TEST_F(HttpRequestTest, BodyOverTheCapFails) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     HttpOutcome outcome;
-    const Bytes body = HttpRequest(Url(c.path), {}, {}, nullptr, nullptr, nullptr, nullptr, {},
-                                   nullptr, {}, &outcome, limits);
+    const Bytes body = HttpRequest(Url(c.path), {.outcome = &outcome, .limits = limits});
     EXPECT_EQ(body.size(), c.size);
     EXPECT_EQ(outcome.status, 200);
     EXPECT_EQ(outcome.error.empty(), c.size != 0) << outcome.error;
@@ -595,7 +602,7 @@ TEST_F(HttpRequestTest, SequentialCallsShareOneConnection) {
   // calls that bring their own cookies, on a handle of their own
   for (int i = 0; i < 3; ++i) {
     Text cookies = "k=" + std::to_string(i);
-    (void)HttpRequest(Url("/cookies/echo"), {}, {}, &cookies);
+    (void)HttpRequest(Url("/cookies/echo"), {.cookies = &cookies});
   }
   const std::vector<RecordedRequest> requests = server_->Requests();
   ASSERT_EQ(requests.size(), 11u);
@@ -623,8 +630,8 @@ TEST_F(HttpRequestTest, ProxyIsUsedOnlyWhenGiven) {
   const std::string proxies[] = {server, "https=127.0.0.1:1 http=" + server};
   for (const std::string& proxy : proxies) {
     SCOPED_TRACE(proxy);
-    EXPECT_EQ(BytesToText(HttpRequest("http://proxied.invalid/x", {}, {}, nullptr, nullptr, nullptr,
-                                      nullptr, {}, nullptr, proxy, nullptr, TestLimits())),
+    EXPECT_EQ(BytesToText(HttpRequest("http://proxied.invalid/x",
+                                      {.proxy = proxy, .limits = TestLimits()})),
               "via proxy");
     const std::string target = server_->LastRequest().target;
     EXPECT_TRUE(target == "http://proxied.invalid/x" || target == "http://proxied.invalid:80/x")
@@ -642,9 +649,7 @@ TEST_F(HttpRequestTest, ProxyIsUsedOnlyWhenGiven) {
   for (const char* name : {"no_proxy", "NO_PROXY"}) {
     environment.push_back(std::make_unique<test::ScopedEnv>(name, std::nullopt));
   }
-  EXPECT_EQ(BytesToText(HttpRequest(Url("/echo"), {}, {}, nullptr, nullptr, nullptr, nullptr, {},
-                                    nullptr, {}, nullptr, TestLimits())),
-            "hello");
+  EXPECT_EQ(BytesToText(HttpRequest(Url("/echo"), {.limits = TestLimits()})), "hello");
 }
 
 // --- servers that misbehave -------------------------------------------------------
@@ -681,8 +686,9 @@ TEST(HttpRequestRawTest, BrokenTransfersGiveEmptyBytes) {
     RawServer server(c.script);
     HttpOutcome outcome;
     Text responseHeaders;
-    const Bytes body = HttpRequest(server.Url("/"), {}, {}, nullptr, nullptr, nullptr,
-                                   &responseHeaders, {}, nullptr, {}, &outcome, TestLimits());
+    const Bytes body = HttpRequest(
+        server.Url("/"),
+        {.responseHeaders = &responseHeaders, .outcome = &outcome, .limits = TestLimits()});
     EXPECT_TRUE(body.empty());
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_NE(outcome.error, "");
@@ -729,8 +735,9 @@ TEST(HttpRequestRawTest, LargeResponseHeadersAreKeptUpToTheCap) {
     });
     HttpOutcome outcome;
     Text responseHeaders;
-    const Bytes body = HttpRequest(server.Url("/"), {}, {}, nullptr, nullptr, nullptr,
-                                   &responseHeaders, {}, nullptr, {}, &outcome, TestLimits());
+    const Bytes body = HttpRequest(
+        server.Url("/"),
+        {.responseHeaders = &responseHeaders, .outcome = &outcome, .limits = TestLimits()});
     if (c.whole) {
       EXPECT_EQ(BytesToText(body), "ok");
       EXPECT_EQ(outcome.kind, HttpErrorKind::kNone) << outcome.error;
@@ -757,8 +764,7 @@ TEST(HttpRequestRawTest, HeadersThatTrickleForEverEndAtTheTotalLimit) {
   HttpLimits limits = TestLimits();
   limits.totalSeconds = 2;
   HttpOutcome outcome;
-  const Bytes body = HttpRequest(server.Url("/"), {}, {}, nullptr, nullptr, nullptr, nullptr, {},
-                                 nullptr, {}, &outcome, limits);
+  const Bytes body = HttpRequest(server.Url("/"), {.outcome = &outcome, .limits = limits});
   EXPECT_TRUE(body.empty());
   EXPECT_EQ(outcome.kind, HttpErrorKind::kTimeout) << outcome.error;
   EXPECT_TRUE(outcome.transient);

@@ -26,6 +26,7 @@
 #include "support/fixture_site.h"
 #include "support/probe_run.h"
 #include "support/process_state.h"
+#include "support/site_settings.h"
 #include "text/codepage.h"
 
 namespace vellumara {
@@ -60,12 +61,8 @@ class CommandsTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(out_);
     fs::create_directories(out_);
-    settings_.searchEndpoint = site_.Base() + "/cse/search?q=";
-    settings_.siteBase = site_.Base();
-    settings_.outputDirectory = out_.string();
+    settings_ = test::LoopbackSettings(site_.Base(), out_);
     settings_.firstRetryPauseMs = 10;
-    settings_.limits.connectTimeoutSeconds = 5;
-    settings_.limits.lowSpeedSeconds = 5;
     window_.show();
     window_.状态条1->SetTextObserver([this](int part, const Text& text) {
       if (part == 1) statuses_.push_back(text);
@@ -484,7 +481,7 @@ TEST_F(CommandsTest, ClosingDuringAnExportEndsAtOnceAndLeavesNoFile) {
        QString::fromStdString(stalling.Base()), QString::fromStdString(out_.string())},
       60000);
   ASSERT_TRUE(run.finished) << "the program did not end when its window was closed";
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
   EXPECT_TRUE(run.output.contains("closing during the export"));
   EXPECT_TRUE(Files().empty());
 }
@@ -498,7 +495,7 @@ TEST_F(CommandsTest, ClosingDuringTheWriteLeavesTheWholeFileOrNone) {
        QString::fromStdString(settings_.siteBase), QString::fromStdString(out_.string())},
       60000);
   ASSERT_TRUE(run.finished) << "the program did not end when its window was closed";
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
   EXPECT_TRUE(run.output.contains("closing during the write"));
   EXPECT_EQ(Files(), std::vector<fs::path>{out_ / "测试之书.txt"});
   EXPECT_EQ(ReadWholeFile(out_ / "测试之书.txt"), ExpectedBookOne());

@@ -98,6 +98,12 @@ int main(int argc, char** argv) {
   QTimer::singleShot(0, window, [window] {
     window->编辑框1->setText("x");
     window->按钮1->click();
+    // A search that listed nothing (a slow machine, a broken site) is a
+    // failure to report, not a row to select.
+    if (window->超级列表框1->topLevelItemCount() == 0) {
+      Say("the search listed no book, so there was nothing to export");
+      std::_Exit(4);
+    }
     window->超级列表框1->topLevelItem(0)->setSelected(true);
     window->按钮2->click();
   });

@@ -1,5 +1,5 @@
-// The window operations: exact bytes in and out, the list's rows, the buffer,
-// calls from another thread, and a closed window.
+// The window operations of the Qt window: the contract every front end keeps,
+// and what the widgets show, calls from another thread, and a closed window.
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QInputMethodEvent>
@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "qt/window_fixture.h"
 #include "support/probe_run.h"
 #include "text/events.h"
+#include "window/window_ops_contract.h"
 
 namespace vellumara {
 namespace {
@@ -35,46 +37,6 @@ void RunWorker(const std::function<void()>& work) {
 
 using WindowOpsTest = WindowTest;
 
-// Byte texts that must come back exactly as given.
-struct BytesCase {
-  const char* name;
-  Text bytes;
-};
-
-std::vector<BytesCase> BytesCases() {
-  Text book;
-  for (int i = 0; i < 50000; ++i) book += "\xd5\xc2";  // 章, 100 KB
-  return {
-      {"empty", ""},
-      {"ascii", "http://book.example/12/index.html"},
-      {"chinese", "\xd0\xa1\xcb\xb5\xc3\xfb"},    // 小说名
-      {"cut final lead byte", "ab\xd6\xd0\xce"},  // ab 中 + half of 文
-      {"lone high bytes", "\x80\xff\xfe"},
-      {"line breaks and tab", "a\r\nb\n\tc\r"},
-      {"markup", "<b>&nbsp;</b>"},
-      {"long", book},
-  };
-}
-
-TEST_F(WindowOpsTest, CellsPartsAndBufferKeepTheirBytes) {
-  const int row = ListAppendRow(c_.超级列表框1);
-  ASSERT_EQ(row, 0);
-  for (const BytesCase& c : BytesCases()) {
-    SCOPED_TRACE(c.name);
-    for (int column = 0; column < 5; ++column) {
-      ListSetCell(c_.超级列表框1, row, column, c.bytes);
-      EXPECT_EQ(ListCellText(c_.超级列表框1, row, column), c.bytes);
-    }
-    StatusSetText(c_.状态条1, 1, c.bytes);
-    EXPECT_EQ(StatusPartText(c_.状态条1, 1), c.bytes);
-    SetStatus(c.bytes);
-    EXPECT_EQ(StatusPartText(c_.状态条1, 1), c.bytes);
-    EditClear(c_.编辑框2);
-    EditAppendText(c_.编辑框2, c.bytes);
-    EXPECT_EQ(EditGetText(c_.编辑框2), c.bytes);
-  }
-}
-
 TEST_F(WindowOpsTest, CellsShowTheirTextInUnicode) {
   const int row = ListAppendRow(c_.超级列表框1);
   ListSetCell(c_.超级列表框1, row, 1, "\xd0\xa1\xcb\xb5");  // 小说
@@ -88,13 +50,8 @@ TEST_F(WindowOpsTest, CellsShowTheirTextInUnicode) {
   EXPECT_EQ(ListCellText(c_.超级列表框1, row, 3), huge);
 }
 
-TEST_F(WindowOpsTest, BufferAppendsTheBytesAsGiven) {
-  EditAppendText(c_.编辑框2, "a");
-  EditAppendText(c_.编辑框2, "\r\nb");
-  EXPECT_EQ(EditGetText(c_.编辑框2), "a\r\nb");
-  EditAppendText(c_.编辑框2, "");
-  EXPECT_EQ(EditGetText(c_.编辑框2), "a\r\nb");
-  // The bytes never reach the hidden widget's own document.
+TEST_F(WindowOpsTest, BufferBytesNeverReachTheHiddenWidget) {
+  EditAppendText(c_.编辑框2, "a\r\nb");
   EXPECT_TRUE(window_->编辑框2->toPlainText().isEmpty());
   EXPECT_FALSE(window_->编辑框2->isVisible());
 }
@@ -113,53 +70,6 @@ TEST_F(WindowOpsTest, NameBoxGivesBackCodePage936) {
   EXPECT_EQ(window_->编辑框1->cursorPosition(), window_->编辑框1->text().size());
   EditClear(c_.编辑框1);
   EXPECT_EQ(EditGetText(c_.编辑框1), "");
-}
-
-TEST_F(WindowOpsTest, NameBoxTakesLongText) {
-  const Text longName(100000, 'n');
-  EditAppendText(c_.编辑框1, longName);
-  EXPECT_EQ(EditGetText(c_.编辑框1), longName);
-}
-
-TEST_F(WindowOpsTest, RowsCountFromZeroAndMissingOnesAreEmpty) {
-  EXPECT_EQ(ListSelectedRow(c_.超级列表框1), -1);
-  EXPECT_EQ(ListAppendRow(c_.超级列表框1), 0);
-  EXPECT_EQ(ListAppendRow(c_.超级列表框1), 1);
-  ListSetCell(c_.超级列表框1, 1, 0, "addr");
-  // cells that do not exist: read empty, written nowhere
-  const int missing[][2] = {{-1, 0}, {2, 0}, {0, 5}, {0, -1}, {1, 5}};
-  for (const auto& cell : missing) {
-    SCOPED_TRACE(testing::Message() << cell[0] << "," << cell[1]);
-    ListSetCell(c_.超级列表框1, cell[0], cell[1], "stray");
-    EXPECT_EQ(ListCellText(c_.超级列表框1, cell[0], cell[1]), "");
-  }
-  EXPECT_EQ(window_->超级列表框1->topLevelItemCount(), 2);
-  EXPECT_EQ(ListCellText(c_.超级列表框1, 1, 0), "addr");
-  EXPECT_EQ(ListCellText(c_.超级列表框1, 0, 0), "");
-
-  window_->超级列表框1->setCurrentItem(window_->超级列表框1->topLevelItem(1));
-  EXPECT_EQ(ListSelectedRow(c_.超级列表框1), 1);
-  ListClear(c_.超级列表框1);
-  EXPECT_EQ(ListSelectedRow(c_.超级列表框1), -1);
-  EXPECT_EQ(ListCellText(c_.超级列表框1, ListSelectedRow(c_.超级列表框1), 0), "");
-  EXPECT_EQ(ListAppendRow(c_.超级列表框1), 0);
-}
-
-TEST_F(WindowOpsTest, DisabledButtonTakesNoClick) {
-  int clicks = 0;
-  OnClicked(c_.按钮2, [&clicks] { ++clicks; });
-  SetControlDisabled(c_.按钮2, true);
-  EXPECT_TRUE(ControlDisabled(c_.按钮2));
-  EXPECT_FALSE(window_->按钮2->isEnabled());
-  QTest::mouseClick(window_->按钮2, Qt::LeftButton);
-  EXPECT_EQ(clicks, 0);
-  SetControlDisabled(c_.按钮2, false);
-  EXPECT_FALSE(ControlDisabled(c_.按钮2));
-  QTest::mouseClick(window_->按钮2, Qt::LeftButton);
-  EXPECT_EQ(clicks, 1);
-  // The other button is bound to nothing: clicking it does nothing.
-  QTest::mouseClick(window_->按钮1, Qt::LeftButton);
-  EXPECT_EQ(clicks, 1);
 }
 
 // --- from another thread ---------------------------------------------------
@@ -206,72 +116,18 @@ TEST_F(WindowOpsTest, WorkerCallsWaitAndKeepTheirOrder) {
   EXPECT_FALSE(window_->按钮1->isEnabled());
 }
 
-TEST_F(WindowOpsTest, WorkerIsServedWhileAHandlerPumpsEvents) {
-  // As while a search runs: the window's thread is inside a click handler and
-  // only PumpEvents lets the worker's calls through.
-  std::atomic<bool> done{false};
-  std::thread worker;
-  bool onEventThread = false;
-  OnClicked(c_.按钮1, [&] {
-    onEventThread = OnEventThread();
-    worker = std::thread([&] {
-      EXPECT_FALSE(OnEventThread());
-      PumpEvents();  // nothing to do here, and must return
-      for (int i = 0; i < 20; ++i)
-        ListSetCell(c_.超级列表框1, ListAppendRow(c_.超级列表框1), 1, "w");
-      done = true;
-    });
-    // Generous bound so a broken pump fails instead of hanging.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done && std::chrono::steady_clock::now() < giveUp) PumpEvents();
-  });
-  QTest::mouseClick(window_->按钮1, Qt::LeftButton);
-  ASSERT_TRUE(worker.joinable()) << "the click never reached its handler";
-  worker.join();
-  EXPECT_TRUE(onEventThread);
-  EXPECT_TRUE(done);
-  EXPECT_EQ(window_->超级列表框1->topLevelItemCount(), 20);
-}
-
 // --- a closed window ---------------------------------------------------------
 
-// Every operation on a closed window: nothing happens, reads are empty. The
-// handler bound by OnClicked counts into clicks, which must outlive the window.
-void ExpectAllOpsInert(const MainControls& c, int& inert, int& clicks) {
-  SetStatus("s");
-  StatusSetText(c.状态条1, 1, "s");
-  SetControlDisabled(c.按钮1, true);
-  ListClear(c.超级列表框1);
-  ListSetCell(c.超级列表框1, 0, 1, "s");
-  EditAppendText(c.编辑框2, "s");
-  EditAppendText(c.编辑框1, "s");
-  EditClear(c.编辑框2);
-  ProgressShow(1, 2);
-  OnClicked(c.按钮2, [&clicks] { ++clicks; });
-  inert = 0;
-  inert += StatusPartText(c.状态条1, 0).empty();
-  inert += !ControlDisabled(c.按钮1);
-  inert += ListAppendRow(c.超级列表框1) == -1;
-  inert += ListSelectedRow(c.超级列表框1) == -1;
-  inert += ListCellText(c.超级列表框1, 0, 1).empty();
-  inert += EditGetText(c.编辑框2).empty();
-  inert += EditGetText(c.编辑框1).empty();
-}
-constexpr int kInertReads = 7;
-
-TEST_F(WindowOpsTest, ClosedWindowIgnoresEveryOperation) {
+TEST_F(WindowOpsTest, ClosedWindowLeavesItsWidgetsAlone) {
   ListSetCell(c_.超级列表框1, ListAppendRow(c_.超级列表框1), 1, "kept");
-  EditAppendText(c_.编辑框2, "book");
   QProgressBar* progress = window_->状态条1->progressBar();
   const int value = progress->value();
   const int maximum = progress->maximum();
   window_->close();
-  int inert = 0;
   int clicks = 0;
-  ExpectAllOpsInert(c_, inert, clicks);
-  EXPECT_EQ(inert, kInertReads);
-  // The widgets themselves were left alone: no handler was bound, the
-  // progress bar neither moved nor was set to show.
+  EXPECT_EQ(test::InertReads(c_, clicks), test::kInertReads);
+  // No handler was bound, the progress bar neither moved nor was set to
+  // show, the rest stayed as it was.
   EXPECT_TRUE(window_->按钮1->isEnabled());
   EXPECT_EQ(window_->超级列表框1->topLevelItemCount(), 1);
   window_->按钮2->click();
@@ -279,23 +135,50 @@ TEST_F(WindowOpsTest, ClosedWindowIgnoresEveryOperation) {
   EXPECT_TRUE(progress->isHidden());
   EXPECT_EQ(progress->value(), value);
   EXPECT_EQ(progress->maximum(), maximum);
-
-  delete window_.data();
-  RunWorker([&] { ExpectAllOpsInert(c_, inert, clicks); });
-  EXPECT_EQ(inert, kInertReads);
-  EXPECT_EQ(clicks, 0);
 }
 
-TEST_F(WindowOpsTest, StatusGoesToTheNewestOpenWindow) {
-  auto* second = new MainWindow;
-  SetStatus("second");
-  EXPECT_EQ(StatusPartText(second->controls().状态条1, 1), "second");
-  EXPECT_EQ(StatusPartText(c_.状态条1, 1), "");
-  second->close();
-  delete second;
-  SetStatus("nobody");
-  EXPECT_EQ(StatusPartText(c_.状态条1, 1), "");
+// --- the contract, against this window -----------------------------------------
+
+class QtTestWindow final : public test::TestWindow {
+ public:
+  QtTestWindow() : window_(new MainWindow) {
+    window_->show();
+    controls_ = window_->controls();
+  }
+  ~QtTestWindow() override { Destroy(); }
+
+  [[nodiscard]] bool Exposed() { return QTest::qWaitForWindowExposed(window_.data()); }
+
+  MainControls Controls() const override { return controls_; }
+  void SelectRow(int row) override {
+    QTreeWidget* list = window_->超级列表框1;
+    list->clearSelection();
+    list->setCurrentItem(row < 0 ? nullptr : list->topLevelItem(row));
+  }
+  void Click(Control* button) override {
+    QTest::mouseClick(button == controls_.按钮1 ? window_->按钮1 : window_->按钮2, Qt::LeftButton);
+  }
+  void Close() override { window_->close(); }
+  void Destroy() override {
+    if (window_) window_->close();
+    delete window_.data();
+  }
+  void RunWorker(const std::function<void()>& work) override { vellumara::RunWorker(work); }
+
+ private:
+  QPointer<MainWindow> window_;
+  MainControls controls_;
+};
+
+std::unique_ptr<test::TestWindow> OpenQtWindow() {
+  auto window = std::make_unique<QtTestWindow>();
+  if (!window->Exposed()) return nullptr;
+  return window;
 }
+
+using test::WindowOpsContract;
+INSTANTIATE_TEST_SUITE_P(Qt, WindowOpsContract,
+                         ::testing::Values(test::TestWindowFactory{"main", &OpenQtWindow}));
 
 // --- closing while a worker waits, in a process of its own -----------------------
 

@@ -19,6 +19,7 @@
 #include "support/fixture_site.h"
 #include "support/host.h"
 #include "support/scratch_dir.h"
+#include "support/site_settings.h"
 
 namespace vellumara {
 namespace {
@@ -32,15 +33,7 @@ using test::SameBytes;
 class CommandRoutinesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings_.searchEndpoint = site_.Base() + "/cse/search?q=";
-    settings_.siteBase = site_.Base();
-    settings_.outputDirectory = test::Utf8Of(dir_.Out());
-    settings_.limits.connectTimeoutSeconds = 5;
-    settings_.limits.lowSpeedSeconds = 5;
-    // An exchange that hangs for good (wine's WinInet does, rarely) ends at
-    // this limit and is tried again, as on a real site, instead of holding
-    // the test until its time-out.
-    settings_.limits.totalSeconds = 20;
+    settings_ = test::LoopbackSettings(site_.Base(), dir_.Out());
     // Retries wait for nothing here; the pauses asked for are kept.
     settings_.pause = [this](std::chrono::milliseconds pause) {
       std::lock_guard lock(mutex_);
@@ -199,9 +192,7 @@ TEST_F(CommandRoutinesTest, TheButtonsRunTheCommandsAndComeBack) {
 class SecondExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings_.searchEndpoint = site_.Base() + "/cse/search?q=";
-    settings_.siteBase = site_.Base();
-    settings_.outputDirectory = test::Utf8Of(dir_.Out());
+    settings_ = test::LoopbackSettings(site_.Base(), dir_.Out());
     settings_.pageTries = 1;
     book_ = test::TestBook::Make(Gbk("重来之书"), 3);
     book_.Publish(site_);

@@ -22,6 +22,7 @@
 #include "support/faulty_site.h"
 #include "support/host.h"
 #include "support/scratch_dir.h"
+#include "support/site_settings.h"
 #include "support/write_protect.h"
 #include "text/codepage.h"
 #include "text/files.h"
@@ -32,26 +33,25 @@ namespace {
 namespace fs = std::filesystem;
 using test::FakeWindow;
 using test::FaultySite;
+using test::Gbk;
 using test::ReadWholeFile;
 using test::SameBytes;
 using test::ScratchDir;
 using test::TestBook;
 using Reply = FaultySite::Reply;
 
-Text G(std::string_view utf8) { return test::Gbk(utf8); }
-
 constexpr std::string_view kOldContent = "an earlier export of this book, which must survive\r\n";
 
 // The statuses of a search, in order, ending with `last`.
-std::vector<Text> SearchStatuses(const Text& last) { return {G("正在搜索中."), last}; }
+std::vector<Text> SearchStatuses(const Text& last) { return {Gbk("正在搜索中."), last}; }
 
 // The statuses of an export of book that got as far as its chapters, in
 // order, ending with `last`.
 std::vector<Text> ExportStatuses(const TestBook& book, const Text& last) {
-  std::vector<Text> statuses = {G("正在打开书籍:") + book.name + G(",请稍候"),
-                                G("已查找到") + book.name + G("的所有章节,请等待程序处理"),
-                                G("程序正在解析") + book.name + G("的所有章节,请耐心等待")};
-  for (const Text& title : book.titles) statuses.push_back(G("正在处理 《") + title + G("》"));
+  std::vector<Text> statuses = {Gbk("正在打开书籍:") + book.name + Gbk(",请稍候"),
+                                Gbk("已查找到") + book.name + Gbk("的所有章节,请等待程序处理"),
+                                Gbk("程序正在解析") + book.name + Gbk("的所有章节,请耐心等待")};
+  for (const Text& title : book.titles) statuses.push_back(Gbk("正在处理 《") + title + Gbk("》"));
   statuses.push_back(last);
   return statuses;
 }
@@ -79,22 +79,14 @@ class PauseLog {
 class FaultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings_.searchEndpoint = site_.Base() + "/cse/search?q=";
-    settings_.siteBase = site_.Base();
-    settings_.outputDirectory = test::Utf8Of(dir_.Out());
-    settings_.limits.connectTimeoutSeconds = 3;
-    // room for a server thread that a busy machine lets wait
-    settings_.limits.lowSpeedSeconds = 3;
-    // An exchange that hangs for good (wine's WinInet does, rarely) ends at
-    // this limit and is tried again, as on a real site, instead of holding
-    // the test until its time-out.
-    settings_.limits.totalSeconds = 20;
+    // 3 s: room for a server thread that a busy machine lets wait
+    settings_ = test::LoopbackSettings(site_.Base(), dir_.Out(), 3);
     settings_.limits.maxBodyBytes = 256 << 10;
     settings_.limits.maxRedirects = 3;
     settings_.firstRetryPauseMs = 10;
     settings_.maxRetryAfterSeconds = 2;
     settings_.pause = pauses_.Recorder();
-    book_ = TestBook::Make(G("故障之书"), 3);
+    book_ = TestBook::Make(Gbk("故障之书"), 3);
     book_.Publish(site_);
     ListBook();
   }
@@ -130,10 +122,10 @@ class FaultsTest : public ::testing::Test {
   void PlantOldFile() const { std::ofstream(BookFile(), std::ios::binary) << kOldContent; }
   std::vector<std::string> Written() const { return dir_.Written(); }
 
-  Text Done() const { return G("书籍:故障之书的所有章节已生成TXT文本在程序目录下"); }
+  Text Done() const { return Gbk("书籍:故障之书的所有章节已生成TXT文本在程序目录下"); }
   Text PartlyDone(int failed) const {
-    return G("书籍:故障之书已生成TXT文本在程序目录下,其中") + std::to_string(failed) +
-           G("章获取失败");
+    return Gbk("书籍:故障之书已生成TXT文本在程序目录下,其中") + std::to_string(failed) +
+           Gbk("章获取失败");
   }
 
   FaultySite site_;
@@ -280,7 +272,7 @@ const ChapterFault kLasting[] = {
 INSTANTIATE_TEST_SUITE_P(Chapter, LastingFault, ::testing::ValuesIn(kLasting), FaultName);
 
 TEST_F(FaultsTest, SeveralFaultsInOneBookAreCountedTogether) {
-  book_ = TestBook::Make(G("故障之书"), 6);
+  book_ = TestBook::Make(Gbk("故障之书"), 6);
   book_.Publish(site_);
   site_.Set(TestBook::ChapterPath(2), FaultySite::Status(404));
   site_.Set(TestBook::ChapterPath(3), FaultySite::ResetMidBody(book_.ChapterPage(3)));
@@ -327,7 +319,7 @@ TEST_F(FaultsTest, RetryPausesOfTheShippedSettings) {
 // starts the count again.
 TEST_F(FaultsTest, LostChaptersApartDoNotStopTheExport) {
   settings_.maxFailuresInARow = 2;
-  book_ = TestBook::Make(G("故障之书"), 8);
+  book_ = TestBook::Make(Gbk("故障之书"), 8);
   book_.Publish(site_);
   for (int lost : {1, 3, 5, 6}) site_.Set(TestBook::ChapterPath(lost), FaultySite::Status(404));
 
@@ -338,9 +330,9 @@ TEST_F(FaultsTest, LostChaptersApartDoNotStopTheExport) {
   for (int skipped : {7, 8}) EXPECT_EQ(site_.Hits(TestBook::ChapterPath(skipped)), 0) << skipped;
   // the giving up shows once, at the first chapter not asked for
   std::vector<Text> expected = ExportStatuses(book_, PartlyDone(6));
-  const auto seventh = std::find(expected.begin(), expected.end(), G("正在处理 《第7章 风》"));
+  const auto seventh = std::find(expected.begin(), expected.end(), Gbk("正在处理 《第7章 风》"));
   ASSERT_NE(seventh, expected.end());
-  expected.insert(seventh + 1, G("网站连续2章无法获取,其余2章不再请求"));
+  expected.insert(seventh + 1, Gbk("网站连续2章无法获取,其余2章不再请求"));
   EXPECT_EQ(ExportStatusesSeen(), expected);
 }
 
@@ -372,7 +364,7 @@ TEST_P(PageFaults, EndTheExportAndLeaveTheOldFileAlone) {
   site_.Set(fault.path, fault.reply);
   PlantOldFile();
 
-  EXPECT_EQ(Export(), G(fault.status));
+  EXPECT_EQ(Export(), Gbk(fault.status));
   EXPECT_EQ(ReadWholeFile(BookFile()), kOldContent);
   EXPECT_EQ(Ui().ProgressShown(), std::vector<FakeWindow::Progress>{});
   EXPECT_EQ(Written(), std::vector<std::string>{"故障之书.txt"});
@@ -419,7 +411,7 @@ TEST_P(SearchFaults, EndTheSearchWithoutRows) {
   const SearchFault& fault = GetParam();
   site_.Set("/cse/search", fault.reply);
   EXPECT_EQ(Ui().Search("故障"), 0);
-  EXPECT_EQ(Ui().Statuses(), SearchStatuses(G(fault.status)));
+  EXPECT_EQ(Ui().Statuses(), SearchStatuses(Gbk(fault.status)));
   EXPECT_TRUE(Ui().Idle());
 }
 
@@ -442,7 +434,7 @@ TEST_F(FaultsTest, ASearchServiceThatRefusesConnections) {
   const test::ClosedPort closed;
   settings_.searchEndpoint = closed.Url("/cse/search?q=");
   EXPECT_EQ(Ui().Search("故障"), 0);
-  EXPECT_EQ(Ui().Statuses(), SearchStatuses(G("搜索失败!无法连接搜索服务器")));
+  EXPECT_EQ(Ui().Statuses(), SearchStatuses(Gbk("搜索失败!无法连接搜索服务器")));
   EXPECT_TRUE(Ui().Idle());
 }
 
@@ -452,7 +444,7 @@ TEST_F(FaultsTest, ASearchServiceThatRefusesConnections) {
 TEST_F(FaultsTest, TheDefaultOutputDirectoryIsTheProgramsOwn) {
   settings_.outputDirectory.clear();
   // a name of this process only: tests run side by side in one directory
-  book_ = TestBook::Make(G("默认目录之书") + std::to_string(::getpid()), 2);
+  book_ = TestBook::Make(Gbk("默认目录之书") + std::to_string(::getpid()), 2);
   book_.Publish(site_);
   ListBook();
   const fs::path file =
@@ -465,7 +457,7 @@ TEST_F(FaultsTest, TheDefaultOutputDirectoryIsTheProgramsOwn) {
     }
   } remove{file};
 
-  EXPECT_EQ(Export(), G("书籍:") + book_.name + G("的所有章节已生成TXT文本在程序目录下"));
+  EXPECT_EQ(Export(), Gbk("书籍:") + book_.name + Gbk("的所有章节已生成TXT文本在程序目录下"));
   EXPECT_TRUE(SameBytes(ReadWholeFile(file), book_.File()));
   EXPECT_TRUE(Written().empty());
 }
@@ -476,7 +468,7 @@ TEST_F(FaultsTest, AWriteRefusedForLackOfPermissionKeepsTheOldFile) {
   const test::WriteProtect guard(dir_.Out());
   if (!guard.ok()) GTEST_SKIP() << guard.why();
 
-  EXPECT_EQ(Export(), G("书籍:故障之书的TXT文本无法写入程序目录"));
+  EXPECT_EQ(Export(), Gbk("书籍:故障之书的TXT文本无法写入程序目录"));
   EXPECT_EQ(ReadWholeFile(BookFile()), kOldContent);
   EXPECT_EQ(Written(), std::vector<std::string>{"故障之书.txt"});
 }
@@ -516,7 +508,7 @@ TEST_F(FaultsTest, ALoneLeadByteBeforeAMarkerLosesNothing) {
 // --- a long catalogue ---------------------------------------------------------
 
 TEST_F(FaultsTest, ACatalogueOfTenThousandEntries) {
-  book_ = TestBook::Make(G("故障之书"), 10000);
+  book_ = TestBook::Make(Gbk("故障之书"), 10000);
   settings_.limits.maxBodyBytes = 4 << 20;  // the catalogue alone is 600 KB
   book_.Publish(site_);
   site_.Set(TestBook::ChapterPath(5000), FaultySite::Status(404));

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "text/codepage.h"
+#include "support/bytes.h"
 #include "text/files.h"
 
 namespace vellumara {
 namespace {
 
-Text G(std::string_view utf8) { return Utf8ToGbk(utf8); }
+using test::Gbk;
 
 TEST(SafeBookName, ReplacesWhatPathsAndWindowsRefuse) {
   struct Case {
@@ -18,7 +18,7 @@ TEST(SafeBookName, ReplacesWhatPathsAndWindowsRefuse) {
     Text in;
     Text out;
   } cases[] = {
-      {"plain", G("测试之书"), G("测试之书")},
+      {"plain", Gbk("测试之书"), Gbk("测试之书")},
       {"climbing out", "../../etc/x", ".._.._etc_x"},
       {"absolute", "/abs", "_abs"},
       {"backslash", "a\\b", "a_b"},
@@ -33,9 +33,9 @@ TEST(SafeBookName, ReplacesWhatPathsAndWindowsRefuse) {
       {"COM0 is allowed", "COM0", "COM0"},
       // 0x5C and 0x7C as second bytes belong to the character
       // (誠 is D5 5C, 質 is D9 7C)
-      {"second byte 0x5C", G("誠"), G("誠")},
-      {"second byte 0x7C", G("質"), G("質")},
-      {"second bytes 0x5C and 0x7C among others", G("a誠/質b"), G("a誠_質b")},
+      {"second byte 0x5C", Gbk("誠"), Gbk("誠")},
+      {"second byte 0x7C", Gbk("質"), Gbk("質")},
+      {"second bytes 0x5C and 0x7C among others", Gbk("a誠/質b"), Gbk("a誠_質b")},
       {"lead byte then backslash", Text("\x81\x5c") + "x", Text("\x81\x5c") + "x"},
       {"invalid pair keeps its slash out", Text("\x81/etc"), "__etc"},
       {"cut final character", Text("ab\xb0"), "ab_"},
@@ -50,14 +50,14 @@ TEST(SafeBookName, ReplacesWhatPathsAndWindowsRefuse) {
 }
 
 TEST(BookFileName, IsUtf8WithExtensionAndFitsTheFileSystem) {
-  EXPECT_EQ(BookFileName(G("测试之书")), std::optional<std::string>("测试之书.txt"));
-  EXPECT_EQ(BookFileName(G("名\\字")), std::optional<std::string>("名_字.txt"));
-  EXPECT_EQ(BookFileName(G("誠質")), std::optional<std::string>("誠質.txt"));
+  EXPECT_EQ(BookFileName(Gbk("测试之书")), std::optional<std::string>("测试之书.txt"));
+  EXPECT_EQ(BookFileName(Gbk("名\\字")), std::optional<std::string>("名_字.txt"));
+  EXPECT_EQ(BookFileName(Gbk("誠質")), std::optional<std::string>("誠質.txt"));
 
   // 600 bytes of double-byte characters: cut on a character boundary to the
   // file system's limit (bytes on Linux, UTF-16 units on Windows)
   Text longName;
-  for (int i = 0; i < 300; ++i) longName += G("书");
+  for (int i = 0; i < 300; ++i) longName += Gbk("书");
   std::optional<std::string> file = BookFileName(longName);
   ASSERT_TRUE(file);
   EXPECT_LE(FileNameLength(*file), kMaxFileNameLength);

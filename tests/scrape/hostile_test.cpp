@@ -18,6 +18,7 @@
 #include "support/faulty_site.h"
 #include "support/host.h"
 #include "support/scratch_dir.h"
+#include "support/site_settings.h"
 #include "text/codepage.h"
 #include "text/files.h"
 
@@ -26,12 +27,11 @@ namespace {
 
 using test::FakeWindow;
 using test::FaultySite;
+using test::Gbk;
 using test::ReadWholeFile;
 using test::SameBytes;
 using test::ScratchDir;
 using test::TestBook;
-
-Text G(std::string_view utf8) { return test::Gbk(utf8); }
 
 Text Repeat(std::string_view piece, int times) {
   Text out;
@@ -42,17 +42,9 @@ Text Repeat(std::string_view piece, int times) {
 class HostileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings_.searchEndpoint = site_.Base() + "/cse/search?q=";
-    settings_.siteBase = site_.Base();
-    settings_.outputDirectory = test::Utf8Of(dir_.Out());
-    settings_.limits.connectTimeoutSeconds = 3;
-    settings_.limits.lowSpeedSeconds = 3;
-    // An exchange that hangs for good (wine's WinInet does, rarely) ends at
-    // this limit and is tried again, as on a real site, instead of holding
-    // the test until its time-out.
-    settings_.limits.totalSeconds = 20;
+    settings_ = test::LoopbackSettings(site_.Base(), dir_.Out(), 3);
     settings_.pause = [](std::chrono::milliseconds) {};
-    book_ = TestBook::Make(G("书"), 2);
+    book_ = TestBook::Make(Gbk("书"), 2);
     book_.Publish(site_);
   }
 
@@ -105,7 +97,7 @@ TEST_F(HostileTest, BookNamesFromTheSearchReplyStayInsideTheOutputDirectory) {
        "a_b_c_d_.txt"},
       {"300 bytes", Text(300, 'a'), longAscii + ".txt"},
       {"second bytes 0x5C and 0x7C", "\x81\x5c\x81\x7c", "乗亅.txt"},
-      {"full-width spaces only", G("　　"), "　　.txt"},
+      {"full-width spaces only", Gbk("　　"), "　　.txt"},
       {"trailing dots", "x...", "x.txt"},
       {"dot dot", "..", std::nullopt},
       {"dot", ".", std::nullopt},
@@ -123,12 +115,12 @@ TEST_F(HostileTest, BookNamesFromTheSearchReplyStayInsideTheOutputDirectory) {
     const int chapterRequests = site_.Hits(TestBook::ChapterPath(1));
     const Text status = Ui().Export(row);
     if (c.file) {
-      EXPECT_EQ(status, G("书籍:") + c.name + G("的所有章节已生成TXT文本在程序目录下"));
+      EXPECT_EQ(status, Gbk("书籍:") + c.name + Gbk("的所有章节已生成TXT文本在程序目录下"));
       EXPECT_TRUE(
           SameBytes(ReadWholeFile(dir_.Out() / test::PathFromUtf8(*c.file)), BookAs(c.name)));
       expectedFiles.push_back(*c.file);
     } else {
-      EXPECT_EQ(status, G("书名不能用作文件名,未生成TXT文本"));
+      EXPECT_EQ(status, Gbk("书名不能用作文件名,未生成TXT文本"));
       EXPECT_EQ(site_.Hits(TestBook::ChapterPath(1)), chapterRequests);
     }
   }
@@ -145,10 +137,10 @@ TEST_F(HostileTest, ALongChineseNameIsCutToFitTheFileSystem) {
   }
   std::string file = ".txt";
   while (FileNameLength("书" + file) <= kMaxFileNameLength) file = "书" + file;
-  const Text name = Repeat(G("书"), 300);
+  const Text name = Repeat(Gbk("书"), 300);
   ListBooks({name});
   ASSERT_EQ(Ui().Search("x"), 1);
-  EXPECT_EQ(Ui().Export(0), G("书籍:") + name + G("的所有章节已生成TXT文本在程序目录下"));
+  EXPECT_EQ(Ui().Export(0), Gbk("书籍:") + name + Gbk("的所有章节已生成TXT文本在程序目录下"));
   EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / test::PathFromUtf8(file)), BookAs(name)));
   EXPECT_EQ(dir_.Written(), std::vector<std::string>{file});
 }
@@ -158,7 +150,7 @@ TEST_F(HostileTest, ANameOfOnlySpacesIsRefused) {
   ListBooks({"   "});
   ASSERT_EQ(Ui().Search("x"), 1);
   EXPECT_EQ(Ui().Cell(0, 1), "");
-  EXPECT_EQ(Ui().Export(0), G("书名不能用作文件名,未生成TXT文本"));
+  EXPECT_EQ(Ui().Export(0), Gbk("书名不能用作文件名,未生成TXT文本"));
   EXPECT_TRUE(dir_.Written().empty());
 
   // A name with its spaces still in it, as a caller of the export may pass
@@ -170,13 +162,13 @@ TEST_F(HostileTest, ANameOfOnlySpacesIsRefused) {
     const int chapterRequests = site_.Hits(TestBook::ChapterPath(1));
     const ExportReport report = ExportBook(address, name, buffer, settings_);
     EXPECT_FALSE(report.written);
-    EXPECT_EQ(Ui().Status(), G("书名不能用作文件名,未生成TXT文本"));
+    EXPECT_EQ(Ui().Status(), Gbk("书名不能用作文件名,未生成TXT文本"));
     EXPECT_EQ(site_.Hits(TestBook::ChapterPath(1)), chapterRequests);
   }
   EXPECT_TRUE(dir_.Written().empty());
   const ExportReport report = ExportBook(address, "a . .", buffer, settings_);
   EXPECT_TRUE(report.written);
-  EXPECT_EQ(Ui().Status(), G("书籍:a . .的所有章节已生成TXT文本在程序目录下"));
+  EXPECT_EQ(Ui().Status(), Gbk("书籍:a . .的所有章节已生成TXT文本在程序目录下"));
   EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / "a.txt"), BookAs("a . .")));
   EXPECT_EQ(dir_.Written(), std::vector<std::string>{"a.txt"});
 }
@@ -184,20 +176,20 @@ TEST_F(HostileTest, ANameOfOnlySpacesIsRefused) {
 // --- chapter titles and paths, as the catalogue gives them --------------------
 
 TEST_F(HostileTest, ChapterTitlesReachTheFileAsTheyAre) {
-  book_.titles = {"../../etc/x",        "/abs",    "CON", "a\\b", "\x01\x1b[31m",
-                  Repeat(G("章"), 150), "\x81\x5c"};
+  book_.titles = {"../../etc/x",          "/abs",    "CON", "a\\b", "\x01\x1b[31m",
+                  Repeat(Gbk("章"), 150), "\x81\x5c"};
   book_.texts.resize(book_.titles.size(), "text");
   book_.cleaned.resize(book_.titles.size(), "text");
   book_.Publish(site_);
-  ListBooks({G("书")});
+  ListBooks({Gbk("书")});
   ASSERT_EQ(Ui().Search("x"), 1);
 
-  EXPECT_EQ(Ui().Export(0), G("书籍:书的所有章节已生成TXT文本在程序目录下"));
+  EXPECT_EQ(Ui().Export(0), Gbk("书籍:书的所有章节已生成TXT文本在程序目录下"));
   const std::vector<Text> statuses = Ui().Statuses();
   EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / u8"书.txt"), book_.File()));
   EXPECT_EQ(dir_.Written(), std::vector<std::string>{"书.txt"});
   for (const Text& title : book_.titles) {
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), G("正在处理 《") + title + G("》")),
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), Gbk("正在处理 《") + title + Gbk("》")),
               statuses.end());
   }
 }
@@ -220,7 +212,7 @@ TEST_F(HostileTest, APathCannotPointAtAnotherHost) {
     SCOPED_TRACE(prefix);
     site_.Set(prefix + "/evil.html", FaultySite::Ok(TestBook::ChapterPageWith("from elsewhere")));
     site_.Set(prefix + "/b/", FaultySite::Ok(book_.CataloguePage()));
-    ListBooks({G("书")});
+    ListBooks({Gbk("书")});
     ASSERT_EQ(Ui().Search("x"), 1);
 
     // a chapter
@@ -228,14 +220,14 @@ TEST_F(HostileTest, APathCannotPointAtAnotherHost) {
     const std::string path = TestBook::ChapterPath(2);
     catalogue.replace(catalogue.find(path), path.size(), prefix + "/evil.html");
     site_.Set(TestBook::CataloguePath(), FaultySite::Ok(catalogue));
-    EXPECT_EQ(Ui().Export(0), G("书籍:书已生成TXT文本在程序目录下,其中1章获取失败"));
+    EXPECT_EQ(Ui().Export(0), Gbk("书籍:书已生成TXT文本在程序目录下,其中1章获取失败"));
     EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / u8"书.txt"), book_.File({2})));
 
     // the catalogue
     Text bookPage = book_.BookPage();
     bookPage.replace(bookPage.find("\"/b/\""), 5, "\"" + prefix + "/b/\"");
     site_.Set(TestBook::BookPath(), FaultySite::Ok(bookPage));
-    EXPECT_EQ(Ui().Export(0), G("书籍页面中找不到书的章节目录"));
+    EXPECT_EQ(Ui().Export(0), Gbk("书籍页面中找不到书的章节目录"));
 
     EXPECT_EQ(other.Hits("/evil.html"), 0);
     EXPECT_EQ(other.Hits("/b/"), 0);
@@ -253,21 +245,21 @@ TEST_F(HostileTest, ATenMegabyteSearchReply) {
   // one result with a 10 MB introduction among a thousand ordinary ones
   const std::string huge = Repeat("简介很长。", 10 * 1024 * 1024 / 15);
   std::string reply =
-      test::SearchReply(site_.Base() + TestBook::BookPath(), std::vector<Text>(500, G("书")));
+      test::SearchReply(site_.Base() + TestBook::BookPath(), std::vector<Text>(500, Gbk("书")));
   const std::string block = "<p class=\"result-game-item-desc\">";
   std::string tail =
-      test::SearchReply(site_.Base() + TestBook::BookPath(), std::vector<Text>(500, G("书")));
+      test::SearchReply(site_.Base() + TestBook::BookPath(), std::vector<Text>(500, Gbk("书")));
   reply.insert(reply.rfind(block) + block.size(), huge);
   reply += tail;
   ASSERT_GT(reply.size(), 10u << 20);
   ServeSearch(reply);
 
   EXPECT_EQ(Ui().Search("x"), 1000);
-  EXPECT_EQ(Ui().Status(), G("搜索完成!"));
-  EXPECT_TRUE(SameBytes(Ui().Cell(499, 2), G(huge + "简介")));
-  EXPECT_EQ(Ui().Cell(500, 2), G("简介"));
+  EXPECT_EQ(Ui().Status(), Gbk("搜索完成!"));
+  EXPECT_TRUE(SameBytes(Ui().Cell(499, 2), Gbk(huge + "简介")));
+  EXPECT_EQ(Ui().Cell(500, 2), Gbk("简介"));
   // the list still works: export from it
-  EXPECT_EQ(Ui().Export(999), G("书籍:书的所有章节已生成TXT文本在程序目录下"));
+  EXPECT_EQ(Ui().Export(999), Gbk("书籍:书的所有章节已生成TXT文本在程序目录下"));
 }
 
 // --- markers in an order no honest page has --------------------------------------
@@ -299,10 +291,10 @@ TEST_F(HostileTest, SearchMarkersInASurprisingOrder) {
     ServeSearch(c.reply);
     ASSERT_EQ(Ui().Search("x"), static_cast<int>(c.names.size()));
     EXPECT_EQ(Ui().Status(),
-              c.names.empty() ? G("搜索完成!没有找到与x有关的小说") : G("搜索完成!"));
+              c.names.empty() ? Gbk("搜索完成!没有找到与x有关的小说") : Gbk("搜索完成!"));
     for (int row = 0; row < static_cast<int>(c.names.size()); ++row) {
       EXPECT_EQ(Ui().Cell(row, 0), address);
-      EXPECT_EQ(Ui().Cell(row, 1), G(c.names[row]));
+      EXPECT_EQ(Ui().Cell(row, 1), Gbk(c.names[row]));
     }
   }
 }
@@ -317,12 +309,12 @@ TEST_F(HostileTest, AResultMissingHalfItsMarkersExportsNothing) {
       start + "<a href=\"" + site_.Base() + TestBook::BookPath() + "\"title=\"" + end);
   ASSERT_EQ(Ui().Search("x"), 2);
   EXPECT_EQ(Ui().Cell(0, 0), "");
-  EXPECT_EQ(Ui().Cell(0, 2), G("暂无简介"));
+  EXPECT_EQ(Ui().Cell(0, 2), Gbk("暂无简介"));
   EXPECT_EQ(Ui().Cell(1, 0), site_.Base() + TestBook::BookPath());
   EXPECT_EQ(Ui().Cell(1, 1), "");
 
-  EXPECT_EQ(Ui().Export(0), G("无法获取书籍页面,请稍后重试"));
-  EXPECT_EQ(Ui().Export(1), G("书名不能用作文件名,未生成TXT文本"));
+  EXPECT_EQ(Ui().Export(0), Gbk("无法获取书籍页面,请稍后重试"));
+  EXPECT_EQ(Ui().Export(1), Gbk("书名不能用作文件名,未生成TXT文本"));
   EXPECT_TRUE(dir_.Written().empty());
 }
 
@@ -335,10 +327,10 @@ TEST_F(HostileTest, CatalogueAndChapterMarkersInASurprisingOrder) {
                            "<li><a href='/b/2.html'>" + book_.titles[1] + end +
                            "<li><a href='/b/3.html'>lost"));
   site_.Set(TestBook::ChapterPath(2), FaultySite::Ok("</div>" + book_.ChapterPage(2)));
-  ListBooks({G("书")});
+  ListBooks({Gbk("书")});
   ASSERT_EQ(Ui().Search("x"), 1);
 
-  EXPECT_EQ(Ui().Export(0), G("书籍:书的所有章节已生成TXT文本在程序目录下"));
+  EXPECT_EQ(Ui().Export(0), Gbk("书籍:书的所有章节已生成TXT文本在程序目录下"));
   EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / u8"书.txt"), book_.File()));
   EXPECT_EQ(site_.Hits("/b/3.html"), 0);
 }

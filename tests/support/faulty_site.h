@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/bytes.h"
 #include "support/loopback_server.h"
 #include "support/sockets.h"
 #include "text/codepage.h"
@@ -215,16 +216,15 @@ struct TestBook {
   std::vector<Text> cleaned;  // what each text becomes in the file
 
   static TestBook Make(const Text& name, int chapters) {
-    auto g = [](std::string_view utf8) { return Utf8ToGbk(utf8); };
     TestBook book;
     book.name = name;
     for (int i = 1; i <= chapters; ++i) {
       const std::string n = std::to_string(i);
-      book.titles.push_back(g("第" + n + "章 风"));
-      book.texts.push_back(g("第" + n + "章的正文，") + "&nbsp;&nbsp;" + g("风吹过山岗。") +
-                           "<br />" + g("夜深了。") + "<BR /><br />" + g("完。"));
-      book.cleaned.push_back(g("第" + n + "章的正文，") + "  " + g("风吹过山岗。") + "\r\n" +
-                             g("夜深了。") + "\r\n" + g("完。"));
+      book.titles.push_back(Gbk("第" + n + "章 风"));
+      book.texts.push_back(Gbk("第" + n + "章的正文，") + "&nbsp;&nbsp;" + Gbk("风吹过山岗。") +
+                           "<br />" + Gbk("夜深了。") + "<BR /><br />" + Gbk("完。"));
+      book.cleaned.push_back(Gbk("第" + n + "章的正文，") + "  " + Gbk("风吹过山岗。") + "\r\n" +
+                             Gbk("夜深了。") + "\r\n" + Gbk("完。"));
     }
     return book;
   }

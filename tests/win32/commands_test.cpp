@@ -10,6 +10,7 @@
 #include "support/bytes.h"
 #include "support/fixture_site.h"
 #include "support/scratch_dir.h"
+#include "support/site_settings.h"
 #include "win32_fixture.h"
 
 namespace vellumara::test {
@@ -58,12 +59,8 @@ class CommandsTest : public Win32WindowTest {
  protected:
   void SetUp() override {
     Win32WindowTest::SetUp();
-    settings_.searchEndpoint = site_.Base() + "/cse/search?q=";
-    settings_.siteBase = site_.Base();
-    settings_.outputDirectory = Utf8(dir_.Out().wstring());
+    settings_ = LoopbackSettings(site_.Base(), dir_.Out());
     settings_.firstRetryPauseMs = 10;
-    settings_.limits.connectTimeoutSeconds = 5;
-    settings_.limits.lowSpeedSeconds = 5;
     AttachCommands(c_, settings_);
   }
 

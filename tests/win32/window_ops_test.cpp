@@ -1,10 +1,12 @@
-// The window operations of the Win32 window: exact bytes in and out, what the
-// controls show, calls from another thread, and a closed window.
-#include <vector>
+// The window operations of the Win32 window: the contract every front end
+// keeps, and what the controls show, calls from another thread, and a closed
+// window.
+#include <memory>
 
 #include "support/bytes.h"
 #include "text/events.h"
 #include "win32_fixture.h"
+#include "window/window_ops_contract.h"
 
 namespace vellumara::test {
 namespace {
@@ -20,45 +22,6 @@ std::wstring ShownCell(HWND list, int row, int column) {
   text.resize(static_cast<std::size_t>(
       SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item))));
   return text;
-}
-
-// Byte texts that must come back exactly as given.
-struct BytesCase {
-  const char* name;
-  Text bytes;
-};
-
-std::vector<BytesCase> BytesCases() {
-  Text book;
-  for (int i = 0; i < 50000; ++i) book += "\xd5\xc2";  // 章, 100 KB
-  return {
-      {"empty", ""},
-      {"ascii", "http://book.example/12/index.html"},
-      {"chinese", "\xd0\xa1\xcb\xb5\xc3\xfb"},    // 小说名
-      {"cut final lead byte", "ab\xd6\xd0\xce"},  // ab 中 + half of 文
-      {"lone high bytes", "\x80\xff\xfe"},
-      {"line breaks and tab", "a\r\nb\n\tc\r"},
-      {"long", book},
-  };
-}
-
-TEST_F(WindowOpsTest, CellsPartsAndBufferKeepTheirBytes) {
-  const int row = ListAppendRow(c_.超级列表框1);
-  ASSERT_EQ(row, 0);
-  for (const BytesCase& c : BytesCases()) {
-    SCOPED_TRACE(c.name);
-    for (int column = 0; column < 5; ++column) {
-      ListSetCell(c_.超级列表框1, row, column, c.bytes);
-      EXPECT_EQ(ListCellText(c_.超级列表框1, row, column), c.bytes);
-    }
-    StatusSetText(c_.状态条1, 1, c.bytes);
-    EXPECT_EQ(StatusPartText(c_.状态条1, 1), c.bytes);
-    SetStatus(c.bytes);
-    EXPECT_EQ(StatusPartText(c_.状态条1, 1), c.bytes);
-    EditClear(c_.编辑框2);
-    EditAppendText(c_.编辑框2, c.bytes);
-    EXPECT_EQ(EditGetText(c_.编辑框2), c.bytes);
-  }
 }
 
 TEST_F(WindowOpsTest, CellsAndPartsShowTheirTextInUnicode) {
@@ -82,13 +45,8 @@ TEST_F(WindowOpsTest, CellsAndPartsShowTheirTextInUnicode) {
   EXPECT_EQ(std::wstring(shown), Wide("正在处理 《第一章》"));
 }
 
-TEST_F(WindowOpsTest, BufferAppendsTheBytesAsGiven) {
-  EditAppendText(c_.编辑框2, "a");
-  EditAppendText(c_.编辑框2, "\r\nb");
-  EXPECT_EQ(EditGetText(c_.编辑框2), "a\r\nb");
-  EditAppendText(c_.编辑框2, "");
-  EXPECT_EQ(EditGetText(c_.编辑框2), "a\r\nb");
-  // The bytes never reach the hidden edit control.
+TEST_F(WindowOpsTest, BufferBytesNeverReachTheHiddenControl) {
+  EditAppendText(c_.编辑框2, "a\r\nb");
   EXPECT_EQ(GetWindowTextLengthW(window_->编辑框2), 0);
   EXPECT_FALSE(IsWindowVisible(window_->编辑框2));
 }
@@ -109,46 +67,17 @@ TEST_F(WindowOpsTest, NameBoxGivesBackEveryCharacter) {
   EXPECT_EQ(end, 7u);
   // not an undo step
   EXPECT_FALSE(SendMessageW(window_->编辑框1, EM_CANUNDO, 0, 0));
-
-  EditClear(c_.编辑框1);
-  EXPECT_EQ(EditGetText(c_.编辑框1), "");
-  const Text longName(100000, 'n');
-  EditAppendText(c_.编辑框1, longName);
-  EXPECT_EQ(EditGetText(c_.编辑框1), longName);
 }
 
-TEST_F(WindowOpsTest, RowsCountFromZeroAndMissingOnesAreEmpty) {
+TEST_F(WindowOpsTest, OneRowAtMostIsSelected) {
   HWND list = window_->超级列表框1;
-  EXPECT_EQ(ListSelectedRow(c_.超级列表框1), -1);
-  EXPECT_EQ(ListAppendRow(c_.超级列表框1), 0);
-  EXPECT_EQ(ListAppendRow(c_.超级列表框1), 1);
-  ListSetCell(c_.超级列表框1, 1, 0, "addr");
-  // cells that do not exist: read empty, written nowhere
-  const int missing[][2] = {{-1, 0}, {2, 0}, {0, 5}, {0, -1}, {1, 5}};
-  for (const auto& cell : missing) {
-    SCOPED_TRACE(testing::Message() << cell[0] << "," << cell[1]);
-    ListSetCell(c_.超级列表框1, cell[0], cell[1], "stray");
-    EXPECT_EQ(ListCellText(c_.超级列表框1, cell[0], cell[1]), "");
-  }
-  EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
-  EXPECT_EQ(ListCellText(c_.超级列表框1, 1, 0), "addr");
-  EXPECT_EQ(ListCellText(c_.超级列表框1, 0, 0), "");
-
-  Select(list, 1);
-  EXPECT_EQ(ListSelectedRow(c_.超级列表框1), 1);
-  // one row at most is selected
+  for (int i = 0; i < 2; ++i) (void)ListAppendRow(c_.超级列表框1);
   Select(list, 0);
   LVITEMW also{};
   also.stateMask = LVIS_SELECTED;
   also.state = LVIS_SELECTED;
   SendMessageW(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&also));
   EXPECT_EQ(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0), 1);
-
-  ListClear(c_.超级列表框1);
-  EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 0);
-  EXPECT_EQ(ListSelectedRow(c_.超级列表框1), -1);
-  EXPECT_EQ(ListCellText(c_.超级列表框1, ListSelectedRow(c_.超级列表框1), 0), "");
-  EXPECT_EQ(ListAppendRow(c_.超级列表框1), 0);
 }
 
 // --- from another thread ---------------------------------------------------
@@ -199,30 +128,6 @@ TEST_F(WindowOpsTest, WorkerCallsWaitAndKeepTheirOrder) {
   EXPECT_TRUE(onWindowThread);
 }
 
-TEST_F(WindowOpsTest, WorkerIsServedWhileAHandlerPumpsEvents) {
-  // As while a search runs: the window's thread is inside a click handler and
-  // only PumpEvents lets the worker's calls through.
-  std::atomic<bool> done{false};
-  std::thread worker;
-  OnClicked(c_.按钮1, [&] {
-    ASSERT_TRUE(OnEventThread());
-    worker = std::thread([&] {
-      EXPECT_FALSE(OnEventThread());
-      PumpEvents();  // nothing to do here, and must return
-      for (int i = 0; i < 20; ++i)
-        ListSetCell(c_.超级列表框1, ListAppendRow(c_.超级列表框1), 1, "w");
-      done = true;
-    });
-    // Generous bound so a broken pump fails instead of hanging.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done && std::chrono::steady_clock::now() < giveUp) PumpEvents();
-  });
-  SendMessageW(window_->按钮1, BM_CLICK, 0, 0);
-  worker.join();
-  EXPECT_TRUE(done);
-  EXPECT_EQ(SendMessageW(window_->超级列表框1, LVM_GETITEMCOUNT, 0, 0), 20);
-}
-
 TEST_F(WindowOpsTest, ProgressIsPostedYetKeepsItsPlaceInTheOrder) {
   HWND bar = window_->progressBar;
   // The window's thread does not answer while the worker shows progress:
@@ -256,56 +161,49 @@ TEST_F(WindowOpsTest, ProgressIsPostedYetKeepsItsPlaceInTheOrder) {
   EXPECT_FALSE(IsWindowVisible(bar));
 }
 
-// --- a closed window ---------------------------------------------------------
+// --- the contract, against this window -----------------------------------------
 
-// Every operation on a closed window: nothing happens, reads are empty.
-int InertReads(const MainControls& c) {
-  int clicks = 0;
-  SetStatus("s");
-  StatusSetText(c.状态条1, 1, "s");
-  SetControlDisabled(c.按钮1, true);
-  ListClear(c.超级列表框1);
-  ListSetCell(c.超级列表框1, 0, 1, "s");
-  EditAppendText(c.编辑框2, "s");
-  EditAppendText(c.编辑框1, "s");
-  EditClear(c.编辑框2);
-  ProgressShow(1, 2);
-  OnClicked(c.按钮2, [&clicks] { ++clicks; });
-  int inert = 0;
-  inert += StatusPartText(c.状态条1, 0).empty();
-  inert += !ControlDisabled(c.按钮1);
-  inert += ListAppendRow(c.超级列表框1) == -1;
-  inert += ListSelectedRow(c.超级列表框1) == -1;
-  inert += ListCellText(c.超级列表框1, 0, 1).empty();
-  inert += EditGetText(c.编辑框2).empty();
-  inert += EditGetText(c.编辑框1).empty();
-  return inert;
+class Win32TestWindow final : public TestWindow {
+ public:
+  ~Win32TestWindow() override { Destroy(); }
+
+  // Open: creates and shows the window; whether it could.
+  [[nodiscard]] bool Open() {
+    if (!window_->Create()) return false;
+    window_->Show();
+    PumpWindowMessages();
+    controls_ = window_->controls();
+    return true;
+  }
+
+  MainControls Controls() const override { return controls_; }
+  void SelectRow(int row) override { Select(window_->超级列表框1, row); }
+  void Click(Control* button) override {
+    SendMessageW(button == controls_.按钮1 ? window_->按钮1 : window_->按钮2, BM_CLICK, 0, 0);
+  }
+  void Close() override {
+    SendMessageW(window_->hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(window_->hwnd(), nullptr) << "WM_CLOSE left the window";
+  }
+  void Destroy() override {
+    window_.reset();
+    PumpWindowMessages();
+  }
+  void RunWorker(const std::function<void()>& work) override { test::RunWorker(work); }
+
+ private:
+  std::unique_ptr<MainWindow> window_ = std::make_unique<MainWindow>();
+  MainControls controls_;
+};
+
+std::unique_ptr<TestWindow> OpenWin32Window() {
+  auto window = std::make_unique<Win32TestWindow>();
+  if (!window->Open()) return nullptr;
+  return window;
 }
-constexpr int kInertReads = 7;
 
-TEST_F(WindowOpsTest, ClosedWindowIgnoresEveryOperation) {
-  ListSetCell(c_.超级列表框1, ListAppendRow(c_.超级列表框1), 1, "kept");
-  EditAppendText(c_.编辑框2, "book");
-  SendMessageW(window_->hwnd(), WM_CLOSE, 0, 0);
-  ASSERT_EQ(window_->hwnd(), nullptr);
-  EXPECT_EQ(InertReads(c_), kInertReads);
-
-  window_.reset();
-  int inert = 0;
-  RunWorker([&] { inert = InertReads(c_); });
-  EXPECT_EQ(inert, kInertReads);
-}
-
-TEST_F(WindowOpsTest, StatusGoesToTheNewestOpenWindow) {
-  auto second = std::make_unique<MainWindow>();
-  ASSERT_TRUE(second->Create());
-  SetStatus("second");
-  EXPECT_EQ(StatusPartText(second->controls().状态条1, 1), "second");
-  EXPECT_EQ(StatusPartText(c_.状态条1, 1), "");
-  second.reset();
-  SetStatus("nobody");
-  EXPECT_EQ(StatusPartText(c_.状态条1, 1), "");
-}
+INSTANTIATE_TEST_SUITE_P(Win32, WindowOpsContract,
+                         ::testing::Values(TestWindowFactory{"main", &OpenWin32Window}));
 
 }  // namespace
 }  // namespace vellumara::test

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/file_handle.h"
 #include "text/files.h"
 
 namespace vellumara {
@@ -30,35 +31,7 @@ std::mutex writeMutex;  // not constexpr with winpthreads; nothing writes before
 // Runs inside every write once the data is in the temporary file; tests only.
 std::atomic<void (*)()> writeHook{nullptr};
 
-// An open file; closed when the holder goes. Move-only.
-class FileHandle {
- public:
-  FileHandle() = default;
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  FileHandle(FileHandle&& other) noexcept
-      : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-  FileHandle& operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-      (void)Close();
-      handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
-    }
-    return *this;
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() { (void)Close(); }
-
-  [[nodiscard]] HANDLE get() const { return handle_; }
-  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
-  // Close: closes the file now; false when the system reports a failure.
-  bool Close() {
-    if (handle_ == INVALID_HANDLE_VALUE) return true;
-    return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0;
-  }
-
- private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
+using internal::FileHandle;
 
 // Wide: the UTF-16 of a UTF-8 path; nullopt when it is not UTF-8 (no file
 // can have such a name).

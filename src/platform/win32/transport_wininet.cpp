@@ -25,6 +25,7 @@
 #include "http/request_text.h"
 #include "http/transport.h"
 #include "http/url.h"
+#include "platform/win32/internet_handle.h"
 #include "text/threads.h"
 
 namespace vellumara::internal {
@@ -32,12 +33,6 @@ namespace vellumara::internal {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct InternetCloser {
-  void operator()(HINTERNET handle) const noexcept { InternetCloseHandle(handle); }
-};
-// One WinInet handle; closed when the holder goes. Move-only.
-using InternetHandle = std::unique_ptr<void, InternetCloser>;
 
 constexpr DWORD kReadChunk = 64 * 1024;
 constexpr auto kDeadlineGrace = std::chrono::seconds(2);

@@ -1,0 +1,259 @@
+// The contract of the window operations, written once and run against every
+// front end: exact bytes in and out, the list's rows, calls from another
+// thread while the window's thread is busy, which window the status goes to,
+// and a closed window. A front end's test program includes this header once
+// and instantiates the suite with a factory of its own shown main windows:
+//
+//   std::unique_ptr<test::TestWindow> OpenQtWindow() { ... }
+//   INSTANTIATE_TEST_SUITE_P(Qt, WindowOpsContract,
+//                            ::testing::Values(test::TestWindowFactory{"main", &OpenQtWindow}));
+//
+// What only one front end can see (the widgets themselves) stays in its own
+// tests.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "text/events.h"
+#include "window/window_ops.h"
+
+namespace vellumara::test {
+
+// A shown main window of one front end, and what only that front end can do
+// with it: what a user does, and running a worker while the window's thread
+// answers its calls. Used on the window's thread.
+class TestWindow {
+ public:
+  TestWindow() = default;
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
+  // Destroys the window, when Destroy has not.
+  virtual ~TestWindow() = default;
+
+  // Controls: the window's controls, as the commands get them.
+  [[nodiscard]] virtual MainControls Controls() const = 0;
+  // SelectRow: selects the list's row as a click on it does; -1 selects none.
+  virtual void SelectRow(int row) = 0;
+  // Click: a user's click on button (one of the controls' two buttons).
+  virtual void Click(Control* button) = 0;
+  // Close: the user closes the window; the program's window object stays.
+  virtual void Close() = 0;
+  // Destroy: the window object goes too.
+  virtual void Destroy() = 0;
+  // RunWorker: runs work on a thread of its own while this thread answers
+  // the calls it makes; returns once the work is done.
+  virtual void RunWorker(const std::function<void()>& work) = 0;
+};
+
+// What the suite is run with: open makes a shown main window of one front
+// end, null when it could not; name is shown in the tests' names.
+struct TestWindowFactory {
+  const char* name;
+  std::unique_ptr<TestWindow> (*open)();
+};
+inline void PrintTo(const TestWindowFactory& factory, std::ostream* out) { *out << factory.name; }
+
+// InertReads: makes every operation on the controls of a closed window and
+// counts the reads that came back empty, as they must: kInertReads. The
+// handler bound on 按钮2 counts into clicks, which must outlive the window.
+inline int InertReads(const MainControls& c, int& clicks) {
+  SetStatus("s");
+  StatusSetText(c.状态条1, 1, "s");
+  SetControlDisabled(c.按钮1, true);
+  ListClear(c.超级列表框1);
+  ListSetCell(c.超级列表框1, 0, 1, "s");
+  EditAppendText(c.编辑框2, "s");
+  EditAppendText(c.编辑框1, "s");
+  EditClear(c.编辑框2);
+  ProgressShow(1, 2);
+  OnClicked(c.按钮2, [&clicks] { ++clicks; });
+  int inert = 0;
+  inert += StatusPartText(c.状态条1, 0).empty();
+  inert += !ControlDisabled(c.按钮1);
+  inert += ListAppendRow(c.超级列表框1) == -1;
+  inert += ListSelectedRow(c.超级列表框1) == -1;
+  inert += ListCellText(c.超级列表框1, 0, 1).empty();
+  inert += EditGetText(c.编辑框2).empty();
+  inert += EditGetText(c.编辑框1).empty();
+  return inert;
+}
+inline constexpr int kInertReads = 7;
+
+class WindowOpsContract : public ::testing::TestWithParam<TestWindowFactory> {
+ protected:
+  void SetUp() override {
+    window_ = GetParam().open();
+    ASSERT_TRUE(window_) << "the window did not open";
+    c_ = window_->Controls();
+  }
+  void TearDown() override { window_.reset(); }
+
+  std::unique_ptr<TestWindow> window_;
+  MainControls c_;
+};
+
+// Byte texts that must come back exactly as given.
+struct BytesCase {
+  const char* name;
+  Text bytes;
+};
+
+inline std::vector<BytesCase> BytesCases() {
+  Text book;
+  for (int i = 0; i < 50000; ++i) book += "\xd5\xc2";  // 章, 100 KB
+  return {
+      {"empty", ""},
+      {"ascii", "http://book.example/12/index.html"},
+      {"chinese", "\xd0\xa1\xcb\xb5\xc3\xfb"},    // 小说名
+      {"cut final lead byte", "ab\xd6\xd0\xce"},  // ab 中 + half of 文
+      {"lone high bytes", "\x80\xff\xfe"},
+      {"line breaks and tab", "a\r\nb\n\tc\r"},
+      {"markup", "<b>&nbsp;</b>"},
+      {"long", book},
+  };
+}
+
+TEST_P(WindowOpsContract, CellsPartsAndBufferKeepTheirBytes) {
+  const int row = ListAppendRow(c_.超级列表框1);
+  ASSERT_EQ(row, 0);
+  for (const BytesCase& c : BytesCases()) {
+    SCOPED_TRACE(c.name);
+    for (int column = 0; column < 5; ++column) {
+      ListSetCell(c_.超级列表框1, row, column, c.bytes);
+      EXPECT_EQ(ListCellText(c_.超级列表框1, row, column), c.bytes);
+    }
+    StatusSetText(c_.状态条1, 1, c.bytes);
+    EXPECT_EQ(StatusPartText(c_.状态条1, 1), c.bytes);
+    SetStatus(c.bytes);
+    EXPECT_EQ(StatusPartText(c_.状态条1, 1), c.bytes);
+    EditClear(c_.编辑框2);
+    EditAppendText(c_.编辑框2, c.bytes);
+    EXPECT_EQ(EditGetText(c_.编辑框2), c.bytes);
+  }
+}
+
+TEST_P(WindowOpsContract, BufferAppendsTheBytesAsGiven) {
+  EditAppendText(c_.编辑框2, "a");
+  EditAppendText(c_.编辑框2, "\r\nb");
+  EXPECT_EQ(EditGetText(c_.编辑框2), "a\r\nb");
+  EditAppendText(c_.编辑框2, "");
+  EXPECT_EQ(EditGetText(c_.编辑框2), "a\r\nb");
+}
+
+TEST_P(WindowOpsContract, NameBoxTakesLongText) {
+  const Text longName(100000, 'n');
+  EditAppendText(c_.编辑框1, longName);
+  EXPECT_EQ(EditGetText(c_.编辑框1), longName);
+  EditClear(c_.编辑框1);
+  EXPECT_EQ(EditGetText(c_.编辑框1), "");
+}
+
+TEST_P(WindowOpsContract, RowsCountFromZeroAndMissingOnesAreEmpty) {
+  EXPECT_EQ(ListSelectedRow(c_.超级列表框1), -1);
+  EXPECT_EQ(ListAppendRow(c_.超级列表框1), 0);
+  EXPECT_EQ(ListAppendRow(c_.超级列表框1), 1);
+  ListSetCell(c_.超级列表框1, 1, 0, "addr");
+  // cells that do not exist: read empty, written nowhere
+  const int missing[][2] = {{-1, 0}, {2, 0}, {0, 5}, {0, -1}, {1, 5}};
+  for (const auto& cell : missing) {
+    SCOPED_TRACE(testing::Message() << cell[0] << "," << cell[1]);
+    ListSetCell(c_.超级列表框1, cell[0], cell[1], "stray");
+    EXPECT_EQ(ListCellText(c_.超级列表框1, cell[0], cell[1]), "");
+  }
+  EXPECT_EQ(ListCellText(c_.超级列表框1, 1, 0), "addr");
+  EXPECT_EQ(ListCellText(c_.超级列表框1, 0, 0), "");
+
+  window_->SelectRow(1);
+  EXPECT_EQ(ListSelectedRow(c_.超级列表框1), 1);
+  ListClear(c_.超级列表框1);
+  EXPECT_EQ(ListSelectedRow(c_.超级列表框1), -1);
+  EXPECT_EQ(ListCellText(c_.超级列表框1, ListSelectedRow(c_.超级列表框1), 0), "");
+  // the stray writes made no row either
+  EXPECT_EQ(ListAppendRow(c_.超级列表框1), 0);
+}
+
+TEST_P(WindowOpsContract, DisabledButtonTakesNoClick) {
+  int clicks = 0;
+  OnClicked(c_.按钮2, [&clicks] { ++clicks; });
+  SetControlDisabled(c_.按钮2, true);
+  EXPECT_TRUE(ControlDisabled(c_.按钮2));
+  window_->Click(c_.按钮2);
+  EXPECT_EQ(clicks, 0);
+  SetControlDisabled(c_.按钮2, false);
+  EXPECT_FALSE(ControlDisabled(c_.按钮2));
+  window_->Click(c_.按钮2);
+  EXPECT_EQ(clicks, 1);
+  // The other button is bound to nothing: clicking it does nothing.
+  window_->Click(c_.按钮1);
+  EXPECT_EQ(clicks, 1);
+}
+
+// --- from another thread ---------------------------------------------------
+
+TEST_P(WindowOpsContract, WorkerIsServedWhileAHandlerPumpsEvents) {
+  // As while a search runs: the window's thread is inside a click handler and
+  // only PumpEvents lets the worker's calls through.
+  std::atomic<bool> done{false};
+  std::thread worker;
+  bool onEventThread = false;
+  OnClicked(c_.按钮1, [&] {
+    onEventThread = OnEventThread();
+    worker = std::thread([&] {
+      EXPECT_FALSE(OnEventThread());
+      PumpEvents();  // nothing to do here, and must return
+      for (int i = 0; i < 20; ++i)
+        ListSetCell(c_.超级列表框1, ListAppendRow(c_.超级列表框1), 1, "w");
+      done = true;
+    });
+    // Generous bound so a broken pump fails instead of hanging.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < giveUp) PumpEvents();
+  });
+  window_->Click(c_.按钮1);
+  ASSERT_TRUE(worker.joinable()) << "the click never reached its handler";
+  worker.join();
+  EXPECT_TRUE(onEventThread);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(ListCellText(c_.超级列表框1, 19, 1), "w");
+  EXPECT_EQ(ListAppendRow(c_.超级列表框1), 20);
+}
+
+// --- which window, and a closed one ------------------------------------------
+
+TEST_P(WindowOpsContract, StatusGoesToTheNewestOpenWindow) {
+  std::unique_ptr<TestWindow> second = GetParam().open();
+  ASSERT_TRUE(second);
+  SetStatus("second");
+  EXPECT_EQ(StatusPartText(second->Controls().状态条1, 1), "second");
+  EXPECT_EQ(StatusPartText(c_.状态条1, 1), "");
+  second.reset();
+  SetStatus("nobody");
+  EXPECT_EQ(StatusPartText(c_.状态条1, 1), "");
+}
+
+TEST_P(WindowOpsContract, ClosedWindowIgnoresEveryOperation) {
+  ListSetCell(c_.超级列表框1, ListAppendRow(c_.超级列表框1), 1, "kept");
+  EditAppendText(c_.编辑框2, "book");
+  window_->Close();
+  int clicks = 0;
+  EXPECT_EQ(InertReads(c_, clicks), kInertReads);
+
+  // and once the window object is gone, from the window's thread and another
+  window_->Destroy();
+  EXPECT_EQ(InertReads(c_, clicks), kInertReads);
+  int inert = 0;
+  window_->RunWorker([&] { inert = InertReads(c_, clicks); });
+  EXPECT_EQ(inert, kInertReads);
+  EXPECT_EQ(clicks, 0);
+}
+
+}  // namespace vellumara::test
