@@ -61,7 +61,7 @@ QtControl* QtControl::New(Kind kind, QWidget* widget) {
 
 QString DisplayText(std::string_view text) {
   const ShownLine line = ShownLineOf(text);
-  QString shown = QString::fromUtf8(GbkToUtf8(line.text));
+  QString shown = QString::fromUtf8(TextToUtf8(line.text));
   for (QChar& c : shown) {
     if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
   }

@@ -165,7 +165,7 @@ class QtWindowOps final : public WindowOps {
         return buffer->bytes();
       }
       if (auto* edit = WidgetOf<QLineEdit>(box, QtControl::Kind::kNameBox)) {
-        return Utf8ToGbk(edit->text().toStdString());
+        return Utf8ToText(edit->text().toStdString());
       }
       return Text();
     });
@@ -180,7 +180,7 @@ class QtWindowOps final : public WindowOps {
       }
       if (auto* edit = WidgetOf<QLineEdit>(box, QtControl::Kind::kNameBox)) {
         // setText keeps no undo step; the caret ends up after the new text.
-        edit->setText(edit->text() + QString::fromUtf8(GbkToUtf8(text)));
+        edit->setText(edit->text() + QString::fromUtf8(TextToUtf8(text)));
         edit->setCursorPosition(static_cast<int>(edit->text().size()));
       }
     });

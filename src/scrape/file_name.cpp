@@ -16,18 +16,15 @@ bool Forbidden(unsigned char c) {
          c == '"' || c == '<' || c == '>' || c == '|';
 }
 
-// Length of the character starting at i: two bytes for a lead byte with a byte
-// after it, one otherwise.
-std::size_t CharLength(std::string_view s, std::size_t i) {
-  return (static_cast<unsigned char>(s[i]) >= 0x80 && i + 1 < s.size()) ? 2 : 1;
-}
-
-// A real double-byte character: a lead byte 0x81..0xFE and a second byte
-// 0x40..0xFE. Anything else in a name is replaced rather than trusted to the
-// conversion, which could turn a stray second byte back into a separator.
-bool ValidPair(std::string_view s, std::size_t i) {
+// ValidCharacter: whether the n bytes at i (n of 2 or 4, as CharacterLength
+// gives) are a real character: a lead byte 0x81..0xFE and a second byte
+// 0x40..0xFE, or a four-byte GB18030 character. Anything else in a name is
+// replaced rather than trusted to the conversion, which could turn a stray
+// second byte back into a separator.
+bool ValidCharacter(std::string_view s, std::size_t i, std::size_t n) {
   auto lead = static_cast<unsigned char>(s[i]);
   auto second = static_cast<unsigned char>(s[i + 1]);
+  if (n == 4) return true;  // CharacterLength checked every byte of it
   return lead >= 0x81 && lead <= 0xFE && second >= 0x40 && second <= 0xFE;
 }
 
@@ -58,9 +55,9 @@ Text SafeBookName(std::string_view name) {
   Text out;
   out.reserve(name.size() + 1);
   for (std::size_t i = 0; i < name.size();) {
-    std::size_t n = CharLength(name, i);
+    std::size_t n = CharacterLength(name, i);
     unsigned char c = static_cast<unsigned char>(name[i]);
-    if (n == 2 && !ValidPair(name, i)) n = 1;
+    if (n > 1 && !ValidCharacter(name, i, n)) n = 1;
     if (n == 1 && c >= 0x80) {
       out += '_';  // a lead byte without a proper second byte is no character
     } else if (n == 1 && Forbidden(c)) {
@@ -79,14 +76,14 @@ Text SafeBookName(std::string_view name) {
 
 std::optional<std::string> BookFileName(std::string_view name) {
   Text safe = SafeBookName(name);
-  std::string utf8 = GbkToUtf8(safe);
+  std::string utf8 = TextToUtf8(safe);
   // Shorten a character at a time until the name fits the file system.
   while (!safe.empty() && FileNameLength(utf8) + FileNameLength(kExtension) > kMaxFileNameLength) {
     std::size_t last = 0;
-    for (std::size_t i = 0; i < safe.size(); i += CharLength(safe, i)) last = i;
+    for (std::size_t i = 0; i < safe.size(); i += CharacterLength(safe, i)) last = i;
     safe.erase(last);
     TrimTrailingDotsAndSpaces(safe);
-    utf8 = GbkToUtf8(safe);
+    utf8 = TextToUtf8(safe);
   }
   if (safe.empty() || safe == "." || safe == "..") return std::nullopt;
   // A character the conversion could not map comes out as '?'.

@@ -16,8 +16,8 @@ namespace vellumara {
 // characters Windows forbids (\ / : * ? " < > |) replaced by "_" (character by
 // character, so the second byte of a double-byte character is never touched),
 // trailing dots and spaces trimmed, and "_" put after a name Windows reserves
-// (CON, PRN, AUX, NUL, COM1..9, LPT1..9, also before an extension). Still code
-// page 936.
+// (CON, PRN, AUX, NUL, COM1..9, LPT1..9, also before an extension). Still the
+// program's text.
 [[nodiscard]] Text SafeBookName(std::string_view name);
 
 // BookFileName: the file name, in the file system's encoding (UTF-8), for the

@@ -8,7 +8,7 @@
 namespace vellumara {
 namespace {
 
-Text G(std::string_view utf8) { return Utf8ToGbk(utf8); }
+Text G(std::string_view utf8) { return Utf8ToText(utf8); }
 
 Phrases MakePhrases() {
   Phrases p;

@@ -376,6 +376,17 @@ std::string FromUtf16(std::u16string_view text, Charset charset) {
   return out;
 }
 
+std::size_t CharacterLength(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return 0;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  const std::size_t left = text.size() - at;
+  if (byte(0) < 0x80 || left < 2) return 1;
+  if (left >= 4 && IsLead(byte(0)) && IsDigit(byte(1)) && IsLead(byte(2)) && IsDigit(byte(3))) {
+    return 4;
+  }
+  return 2;
+}
+
 Text Utf8ToGbk(std::string_view data) {
   return ConvertText(BeforeNul(data), Charset::kUtf8, Charset::kGbk);
 }

@@ -65,6 +65,12 @@ enum class Charset { kGbk, kGb18030, kUtf8, kUtf8Bom };
 [[nodiscard]] std::u16string ToUtf16(std::string_view bytes, Charset charset);
 [[nodiscard]] std::string FromUtf16(std::u16string_view text, Charset charset);
 
+// CharacterLength: how many bytes of text, from byte at, one character of the
+// program's text takes: 4 for a GB18030 four-byte character, 2 for a byte
+// 0x80..0xFF with a byte after it, 1 otherwise (and 0 at the end). For cuts
+// that must not split a character: a file name, a line a window shows.
+[[nodiscard]] std::size_t CharacterLength(std::string_view text, std::size_t at);
+
 // Utf8ToGbk: UTF-8 as code page 936 text, ending before the first NUL byte.
 [[nodiscard]] Text Utf8ToGbk(const Bytes& data);
 [[nodiscard]] Text Utf8ToGbk(std::string_view data);

@@ -6,7 +6,8 @@
 //   Text rest = TextMid(page, p, TextLength(page));
 //
 // Position rules, for every routine in this header:
-//  - `Text` is code page 936 (GBK) bytes without NUL; lengths count bytes.
+//  - `Text` is GB18030 bytes without NUL (code page 936 text is GB18030
+//    already, see text/codepage.h); lengths count bytes.
 //  - Positions are 1-based byte positions; -1 means "not found".
 //  - A byte 0x80..0xFF starts a double-byte character and the byte after it is
 //    that character's second byte, whatever its value. The scanning routines
@@ -14,8 +15,12 @@
 //    RemoveAllSpaces, ToLowerCase) walk character by character from where they
 //    begin and never match at a second byte. The slicing routines (TextLeft,
 //    TextRight, TextMid) count plain bytes and may cut a character in two.
-//  - A marker whose first byte is below 0x40 can never be mistaken for the
-//    second byte of a GBK character (second bytes lie in 0x40..0xFE).
+//    A GB18030 four-byte character is walked as two such units.
+//  - A marker whose first byte is below 0x30 can never be mistaken for a later
+//    byte of a character (second bytes lie in 0x40..0xFE, the second and
+//    fourth bytes of a four-byte character in 0x30..0x39). A marker that
+//    itself holds a four-byte character could match across two of them:
+//    markers hold ASCII and code page 936 characters.
 //  - Ignoring case folds the ASCII letters only, byte by byte, without locale.
 //  - A space is 0x20 or the ideographic space 0xA1 0xA1; tab, CR, LF are not.
 //  - Nothing here throws or reports an error: out-of-range positions and counts
@@ -33,7 +38,7 @@
 
 namespace vellumara {
 
-// Code page 936 bytes, no NUL. Absent and empty are one value.
+// GB18030 bytes, no NUL. Absent and empty are one value.
 using Text = std::string;
 
 // A byte buffer that may hold NUL bytes; carries no encoding.

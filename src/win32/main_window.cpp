@@ -151,7 +151,7 @@ bool MainWindow::Create() {
   const int left = (GetSystemMetrics(SM_CXSCREEN) - outer.cx) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - outer.cy) / 2;
   // WM_NCCREATE hands the window to window_ before this returns.
-  if (CreateWindowExW(0, kWindowClass, GbkToWide(kCaption).c_str(), kWindowStyle, left, top,
+  if (CreateWindowExW(0, kWindowClass, TextToWide(kCaption).c_str(), kWindowStyle, left, top,
                       outer.cx, outer.cy, nullptr, nullptr, Instance(), this) == nullptr) {
     return false;
   }
@@ -195,7 +195,7 @@ bool MainWindow::CreateControls() {
   constexpr DWORD kButton =
       WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER | BS_MULTILINE;
 
-  分组框1 = Child(L"BUTTON", GbkToWide(kOperationBoxText).c_str(), kGroupBox, WS_EX_CONTROLPARENT,
+  分组框1 = Child(L"BUTTON", TextToWide(kOperationBoxText).c_str(), kGroupBox, WS_EX_CONTROLPARENT,
                   hwnd(), kIdGroup1);
   if (分组框1 == nullptr ||
       !SetWindowSubclass(分组框1, GroupBoxProc, kIdGroup1, reinterpret_cast<DWORD_PTR>(this))) {
@@ -203,12 +203,12 @@ bool MainWindow::CreateControls() {
   }
   // Should a font ever be too wide for it, the label loses the end of its
   // last character rather than wrapping "小说名:" into a second line out of sight.
-  标签1 = Child(L"STATIC", GbkToWide(kNameLabelText).c_str(), WS_VISIBLE | SS_LEFTNOWORDWRAP, 0,
+  标签1 = Child(L"STATIC", TextToWide(kNameLabelText).c_str(), WS_VISIBLE | SS_LEFTNOWORDWRAP, 0,
                 分组框1, kIdLabel1);
   编辑框1 = Child(L"EDIT", L"", WS_VISIBLE | kEdit | ES_AUTOHSCROLL, 0, 分组框1, kIdEdit1);
-  按钮1 = Child(L"BUTTON", GbkToWide(kSearchButtonText).c_str(), kButton, 0, 分组框1, kIdButton1);
-  按钮2 = Child(L"BUTTON", GbkToWide(kExportButtonText).c_str(), kButton, 0, 分组框1, kIdButton2);
-  分组框2 = Child(L"BUTTON", GbkToWide(kResultBoxText).c_str(), kGroupBox, WS_EX_CONTROLPARENT,
+  按钮1 = Child(L"BUTTON", TextToWide(kSearchButtonText).c_str(), kButton, 0, 分组框1, kIdButton1);
+  按钮2 = Child(L"BUTTON", TextToWide(kExportButtonText).c_str(), kButton, 0, 分组框1, kIdButton2);
+  分组框2 = Child(L"BUTTON", TextToWide(kResultBoxText).c_str(), kGroupBox, WS_EX_CONTROLPARENT,
                   hwnd(), kIdGroup2);
   if (标签1 == nullptr || 编辑框1 == nullptr || 按钮1 == nullptr || 按钮2 == nullptr ||
       分组框2 == nullptr ||
@@ -247,7 +247,7 @@ bool MainWindow::CreateList() {
   SendMessageW(超级列表框1, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP,
                LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
   for (int i = 0; i < kListColumns; ++i) {
-    std::wstring title = GbkToWide(kListColumnsShown[i].title);
+    std::wstring title = TextToWide(kListColumnsShown[i].title);
     LVCOLUMNW column{};
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     column.fmt = LVCFMT_LEFT;

@@ -100,7 +100,7 @@ Text NameBoxText(HWND edit) {
   std::wstring typed(static_cast<std::size_t>(length) + 1, L'\0');
   const int copied = GetWindowTextW(edit, typed.data(), length + 1);
   typed.resize(static_cast<std::size_t>(std::max(copied, 0)));
-  return WideToGbk(typed);
+  return WideToText(typed);
 }
 
 void NameBoxAppend(HWND edit, const Text& text) {
@@ -109,7 +109,7 @@ void NameBoxAppend(HWND edit, const Text& text) {
   const int length = GetWindowTextLengthW(edit);
   SendMessageW(edit, EM_SETSEL, length, length);
   SendMessageW(edit, EM_SCROLLCARET, 0, 0);
-  const std::wstring wide = GbkToWide(text);
+  const std::wstring wide = TextToWide(text);
   SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 

@@ -15,6 +15,8 @@
 #include <array>
 #include <string_view>
 
+#include "text/codepage.h"
+
 namespace vellumara {
 
 // The window's texts, code page 936.
@@ -92,11 +94,11 @@ struct ShownLine {
   std::string_view text;
   bool cut = false;
 };
-[[nodiscard]] constexpr ShownLine ShownLineOf(std::string_view text) {
+[[nodiscard]] inline ShownLine ShownLineOf(std::string_view text) {
   if (text.size() <= kMaxShownBytes) return {text, false};
   std::size_t end = 0;
   for (;;) {
-    const std::size_t step = static_cast<unsigned char>(text[end]) >= 0x80 ? 2 : 1;
+    const std::size_t step = CharacterLength(text, end);
     if (end + step > kMaxShownBytes) break;
     end += step;
   }

@@ -10,7 +10,8 @@
 // thread or from any other thread; from another thread it is carried out on the
 // window's thread while the caller waits, and one thread's calls take effect in
 // the order made. Rows, columns and status parts count from 0. Texts go in and
-// come out as the very code page 936 bytes given; conversion to Unicode happens
+// come out as the very bytes of the program's text given (GB18030, see
+// text/codepage.h); conversion to Unicode happens
 // for display only. Once the window is gone (or before a front end is
 // installed) every operation does nothing and reads give empty values.
 #pragma once
@@ -67,7 +68,7 @@ void ListSetCell(Control* list, int row, int column, const Text& text);
 // ListCellText: the cell's text, of any length; empty for a missing row (-1).
 [[nodiscard]] Text ListCellText(Control* list, int row, int column);
 // EditGetText: the whole text of the box. The name box's typed text comes back
-// as code page 936, '?' for characters it cannot hold.
+// as the program's text, every character kept.
 [[nodiscard]] Text EditGetText(Control* box);
 // EditAppendText: appends text after the box's last byte; time proportional to
 // text, not to what the box holds.

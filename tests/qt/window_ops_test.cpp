@@ -14,6 +14,7 @@
 
 #include "qt/window_fixture.h"
 #include "support/probe_run.h"
+#include "text/codepage.h"
 #include "text/events.h"
 #include "window/window_ops_contract.h"
 
@@ -56,17 +57,17 @@ TEST_F(WindowOpsTest, BufferBytesNeverReachTheHiddenWidget) {
   EXPECT_FALSE(window_->编辑框2->isVisible());
 }
 
-TEST_F(WindowOpsTest, NameBoxGivesBackCodePage936) {
+TEST_F(WindowOpsTest, NameBoxGivesBackEveryCharacter) {
   // Typed through an input method, as Chinese is.
   QInputMethodEvent typed;
   typed.setCommitString(QString::fromUtf8("中文\xf0\x9f\x98\x80x"));  // 中文, an emoji, x
   QCoreApplication::sendEvent(window_->编辑框1, &typed);
   ASSERT_EQ(window_->编辑框1->text(), QString::fromUtf8("中文\xf0\x9f\x98\x80x"));
-  EXPECT_EQ(EditGetText(c_.编辑框1), "\xd6\xd0\xce\xc4?x");
+  EXPECT_EQ(EditGetText(c_.编辑框1), Utf8ToText("中文😀x"));
 
   // Appending goes after the last character and leaves the caret there.
   EditAppendText(c_.编辑框1, "\xd7\xf7");  // 作
-  EXPECT_EQ(EditGetText(c_.编辑框1), "\xd6\xd0\xce\xc4?x\xd7\xf7");
+  EXPECT_EQ(EditGetText(c_.编辑框1), Utf8ToText("中文😀x作"));
   EXPECT_EQ(window_->编辑框1->cursorPosition(), window_->编辑框1->text().size());
   EditClear(c_.编辑框1);
   EXPECT_EQ(EditGetText(c_.编辑框1), "");

@@ -39,6 +39,9 @@ TEST(SafeBookName, ReplacesWhatPathsAndWindowsRefuse) {
       {"lead byte then backslash", Text("\x81\x5c") + "x", Text("\x81\x5c") + "x"},
       {"invalid pair keeps its slash out", Text("\x81/etc"), "__etc"},
       {"cut final character", Text("ab\xb0"), "ab_"},
+      // a four-byte character is one character, whatever its bytes
+      {"four-byte character kept whole", Utf8ToText("云上𠀀记"), Utf8ToText("云上𠀀记")},
+      {"four-byte character cut short", Text("a\x95\x32\x82"), "a_2_"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,6 +64,18 @@ TEST(BookFileName, IsUtf8WithExtensionAndFitsTheFileSystem) {
   EXPECT_TRUE(file->ends_with(".txt"));
   EXPECT_EQ((file->size() - 4) % 3, 0u);                     // whole UTF-8 characters only
   EXPECT_GT(FileNameLength(*file), kMaxFileNameLength - 3);  // one more would not fit
+}
+
+TEST(BookFileName, KeepsEveryCharacterOfTheName) {
+  EXPECT_EQ(BookFileName(Utf8ToText("云上𠀀记😀")), std::optional<std::string>("云上𠀀记😀.txt"));
+  // shortened before a four-byte character, never inside it
+  Text longName;
+  for (int i = 0; i < 200; ++i) longName += Utf8ToText("𠀀");
+  std::optional<std::string> file = BookFileName(longName);
+  ASSERT_TRUE(file);
+  EXPECT_LE(FileNameLength(*file), kMaxFileNameLength);
+  EXPECT_EQ((file->size() - 4) % 4, 0u);  // whole UTF-8 characters only
+  EXPECT_EQ(file->find('?'), std::string::npos);
 }
 
 TEST(BookFileName, RefusesWhatLeavesNoName) {

@@ -19,7 +19,7 @@ FakeWindow::FakeWindow() {
   controls_.超级列表框1 = make();
   controls_.编辑框2 = make();
   controls_.状态条1 = make();
-  parts_[0] = Utf8ToGbk("提示:");
+  parts_[0] = Utf8ToText("提示:");
   previous_ = InstallWindowOps(this);
 }
 
@@ -50,7 +50,7 @@ void FakeWindow::SetCallHook(std::function<void(std::string_view)> hook) {
 
 void FakeWindow::Type(std::string_view utf8) {
   std::lock_guard lock(mutex_);
-  nameBox_ = Utf8ToGbk(utf8);
+  nameBox_ = Utf8ToText(utf8);
 }
 
 void FakeWindow::Select(int row) {

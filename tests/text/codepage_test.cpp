@@ -11,6 +11,7 @@
 #include "fuzz/fuzz_support.h"
 #include "support/bytes.h"
 #include "text/text.h"
+#include "window/main_form.h"
 
 namespace vellumara {
 namespace {
@@ -466,6 +467,30 @@ TEST(Codepage, RandomMixes) {
     all ^= Checksum(results) + static_cast<std::uint64_t>(i);
   }
   EXPECT_EQ(all, 0xB8596725D3D25428ULL);
+}
+
+// Cuts that must not split a character step by whole characters.
+TEST(CharacterLength, StepsOverWholeCharacters) {
+  const Text text = Utf8ToText("a书𠀀") + "\xb0";
+  std::vector<std::size_t> steps;
+  for (std::size_t at = 0; at < text.size(); at += CharacterLength(text, at)) {
+    steps.push_back(CharacterLength(text, at));
+  }
+  EXPECT_EQ(steps, (std::vector<std::size_t>{1, 2, 4, 1}));
+  EXPECT_EQ(CharacterLength(text, text.size()), 0u);
+  // four bytes that are no four-byte character step as a pair each
+  EXPECT_EQ(CharacterLength("\x81\x30\x41\x30", 0), 2u);
+  EXPECT_EQ(CharacterLength("\x81\x30\x81", 0), 2u);
+}
+
+// A window line cut at its limit ends on a character boundary.
+TEST(ShownLineOf, NeverCutsAFourByteCharacter) {
+  Text text = "ab";
+  while (text.size() < kMaxShownBytes + 8) text += Utf8ToText("𠀀");
+  const ShownLine line = ShownLineOf(text);
+  EXPECT_TRUE(line.cut);
+  EXPECT_EQ(line.text.size(), kMaxShownBytes - 2);
+  EXPECT_EQ(TextToUtf8(line.text).find('?'), std::string::npos);
 }
 
 }  // namespace

@@ -51,14 +51,14 @@ TEST_F(WindowOpsTest, BufferBytesNeverReachTheHiddenControl) {
   EXPECT_FALSE(IsWindowVisible(window_->编辑框2));
 }
 
-TEST_F(WindowOpsTest, NameBoxGivesBackCodePage936) {
-  // 中文, an emoji, a Hangul syllable code page 936 lacks, x
+TEST_F(WindowOpsTest, NameBoxGivesBackEveryCharacter) {
+  // 中文, an emoji and a Hangul syllable code page 936 lacks, x
   SetWindowTextW(window_->编辑框1, L"\x4e2d\x6587\xd83d\xde00\xd55cx");
-  EXPECT_EQ(EditGetText(c_.编辑框1), "\xd6\xd0\xce\xc4??x");
+  EXPECT_EQ(EditGetText(c_.编辑框1), Utf8ToText("中文😀한x"));
 
   // Appending goes after the last character and leaves the caret there.
   EditAppendText(c_.编辑框1, Gbk("作"));
-  EXPECT_EQ(EditGetText(c_.编辑框1), "\xd6\xd0\xce\xc4??x\xd7\xf7");
+  EXPECT_EQ(EditGetText(c_.编辑框1), Utf8ToText("中文😀한x作"));
   EXPECT_EQ(WindowText(window_->编辑框1), L"\x4e2d\x6587\xd83d\xde00\xd55cx\x4f5c");
   DWORD start = 0, end = 0;
   SendMessageW(window_->编辑框1, EM_GETSEL, reinterpret_cast<WPARAM>(&start),

@@ -44,7 +44,10 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     return 0;  // anything but n ends the transfer
   }
   try {
-    received.body.insert(received.body.end(), data, data + n);
+    // as bytes of the body's own type: a char range would be copied a byte
+    // at a time
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    received.body.insert(received.body.end(), bytes, bytes + n);
   } catch (...) {
     return 0;  // nothing may unwind through curl
   }
