@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "support/file_hold.h"
 #include "support/host.h"
 #include "support/write_protect.h"
 
@@ -19,6 +22,32 @@ void SetEnvironment(const char* name, const char* value) { setenv(name, value, 1
 void UnsetEnvironment(const char* name) { unsetenv(name); }
 
 bool UnderWine() { return false; }
+
+namespace {
+
+// EntriesIn: how many entries the directory has; -1 when it cannot be read.
+int EntriesIn(const char* directory) {
+  std::error_code error;
+  int count = 0;
+  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
+       it.increment(error)) {
+    ++count;
+  }
+  return error ? -1 : count;
+}
+
+}  // namespace
+
+int ProcessThreadCount() { return EntriesIn("/proc/self/task"); }
+
+// The count includes the descriptor that reads the directory, every time.
+int ProcessHandleCount() { return EntriesIn("/proc/self/fd"); }
+
+FileHold::FileHold(const std::filesystem::path&) {
+  why_ = "nothing keeps a file on Linux from being replaced while another program has it open";
+}
+
+void FileHold::LetGo() {}
 
 WriteProtect::WriteProtect(const std::filesystem::path& dir) : dir_(dir) {
   if (::geteuid() != 0) {
