@@ -207,8 +207,15 @@ void WriteBook(const Text& name, Control* buffer, const SiteSettings& settings,
     report.besideComplete = true;
   }
   // A whole book: write the buffer's text as it is, without another copy.
-  report.written = WriteWholeFile(report.path, std::string_view(EditGetText(buffer)));
+  const WriteFailure failure =
+      TryWriteWholeFile(report.path, std::string_view(EditGetText(buffer)));
+  report.written = failure == WriteFailure::kNone;
   ProgressShow(0, 0);
+  if (failure == WriteFailure::kInUse) {
+    SetStatus(FileInUseStatus(Utf8ToGbk(report.path)));
+    SetStatusTip(Utf8ToGbk(report.path));
+    return;
+  }
   if (!report.written) {
     SetStatus(WriteFailedStatus(name, place));
     return;

@@ -20,6 +20,7 @@
 #include "support/bytes.h"
 #include "support/fake_window.h"
 #include "support/faulty_site.h"
+#include "support/file_hold.h"
 #include "support/host.h"
 #include "support/scratch_dir.h"
 #include "support/write_protect.h"
@@ -477,6 +478,21 @@ TEST_F(FaultsTest, AWriteRefusedForLackOfPermissionKeepsTheOldFile) {
   if (!guard.ok()) GTEST_SKIP() << guard.why();
 
   EXPECT_EQ(Export(), G("书籍:故障之书的TXT文本无法写入程序目录"));
+  EXPECT_EQ(ReadWholeFile(BookFile()), kOldContent);
+  EXPECT_EQ(Written(), std::vector<std::string>{"故障之书.txt"});
+}
+
+// A word processor or an e-reader holds the book open and lets nobody replace
+// it: the old file stays as it was, and the status says why and where.
+TEST_F(FaultsTest, ABookFileHeldOpenByAnotherProgramStaysAsItWas) {
+  PlantOldFile();
+  const test::FileHold hold(BookFile());
+  if (!hold.ok()) GTEST_SKIP() << hold.why();
+
+  const Text path =
+      Utf8ToGbk(settings_.outputDirectory + "/" + test::Utf8Of(BookFile().filename()));
+  EXPECT_EQ(Export(), G("文件正被其他程序使用:") + path);
+  EXPECT_EQ(Ui().StatusTip(), path);
   EXPECT_EQ(ReadWholeFile(BookFile()), kOldContent);
   EXPECT_EQ(Written(), std::vector<std::string>{"故障之书.txt"});
 }
