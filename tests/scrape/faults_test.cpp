@@ -38,6 +38,7 @@ using test::SameBytes;
 using test::ScratchDir;
 using test::TestBook;
 using Reply = FaultySite::Reply;
+using ChunkCut = FaultySite::ChunkCut;
 
 Text G(std::string_view utf8) { return test::Gbk(utf8); }
 
@@ -217,6 +218,13 @@ const ChapterFault kRecoverable[] = {
     {"status_502", [](const Text&) { return FaultySite::Status(502); }, 2, std::vector{10}},
     {"status_504", [](const Text&) { return FaultySite::Status(504); }, 2, std::vector{10}},
     {"stall_until_the_stall_limit", [](const Text&) { return FaultySite::Stall(); }, 2,
+     std::vector{10}},
+    // closed before the last, empty chunk: a cut page, not a whole one
+    {"chunked_cut_at_a_chunk_boundary",
+     [](const Text& page) { return FaultySite::ChunkedCut(page, ChunkCut::kAtABoundary); }, 2,
+     std::vector{10}},
+    {"chunked_cut_inside_a_chunk",
+     [](const Text& page) { return FaultySite::ChunkedCut(page, ChunkCut::kInsideAChunk); }, 2,
      std::vector{10}},
 };
 INSTANTIATE_TEST_SUITE_P(Chapter, RecoverableFault, ::testing::ValuesIn(kRecoverable), FaultName);
@@ -404,6 +412,21 @@ INSTANTIATE_TEST_SUITE_P(Book, PageFaults, ::testing::ValuesIn(kPageFaults),
                            return info.param.name;
                          });
 
+// A catalogue cut off before its last chunk is no shorter catalogue: it is
+// asked for again, and the complete file of the book stays as it is.
+TEST_F(FaultsTest, ACatalogueCutOffInItsChunksNeverShortensTheBook) {
+  for (const ChunkCut cut : {ChunkCut::kAtABoundary, ChunkCut::kInsideAChunk}) {
+    SCOPED_TRACE(cut == ChunkCut::kAtABoundary ? "at a chunk boundary" : "inside a chunk");
+    site_.Set(TestBook::CataloguePath(), FaultySite::ChunkedCut(book_.CataloguePage(), cut));
+    std::ofstream(BookFile(), std::ios::binary) << book_.File();
+
+    EXPECT_EQ(Export(), G("无法获取章节目录,请稍后重试"));
+    EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File()));
+    EXPECT_EQ(site_.Hits(TestBook::CataloguePath()), settings_.pageTries);
+    EXPECT_EQ(Written(), std::vector<std::string>{"故障之书.txt"});
+  }
+}
+
 // --- the search service misbehaves: a status that says how ----------------------
 
 struct SearchFault {
@@ -430,6 +453,12 @@ const std::string kSearchPage =
 const SearchFault kSearchFaults[] = {
     {"reply_cut_short", FaultySite::CutShort(kSearchPage), "搜索失败!搜索结果接收不完整"},
     {"reply_reset", FaultySite::ResetMidBody(kSearchPage), "搜索失败!搜索结果接收不完整"},
+    {"reply_chunked_cut_at_a_chunk_boundary",
+     FaultySite::ChunkedCut(kSearchPage, ChunkCut::kAtABoundary, "text/html; charset=utf-8"),
+     "搜索失败!搜索结果接收不完整"},
+    {"reply_chunked_cut_inside_a_chunk",
+     FaultySite::ChunkedCut(kSearchPage, ChunkCut::kInsideAChunk, "text/html; charset=utf-8"),
+     "搜索失败!搜索结果接收不完整"},
     {"reply_without_end", FaultySite::Endless(), "搜索失败!搜索结果接收不完整"},
     {"status_503", FaultySite::Status(503), "搜索失败!搜索服务器返回错误 503"},
     {"closed_without_reply", FaultySite::Silent(), "搜索失败!无法连接搜索服务器"},
