@@ -242,8 +242,8 @@ bool HoldsWholeBook(const std::string& path, const Text& name, BookEncoding enco
 }
 
 // WriteBookFile: the book's text into the file at path, in encoding.
-bool WriteBookFile(const std::string& path, const Text& text, BookEncoding encoding) {
-  return WriteWholeFile(path, std::string_view(BookBytes(text, encoding)));
+WriteFailure WriteBookFile(const std::string& path, const Text& text, BookEncoding encoding) {
+  return TryWriteWholeFile(path, std::string_view(BookBytes(text, encoding)));
 }
 
 // WriteBook: the buffer's text into the book's file, and the final status.
@@ -259,8 +259,14 @@ void WriteBook(const Text& name, Control* buffer, const SiteDescription& site,
     report.path = ConcatText(destination.directory, "/", *fileName);
     report.besideComplete = true;
   }
-  report.written = WriteBookFile(report.path, EditGetText(buffer), site.encoding);
+  const WriteFailure failure = WriteBookFile(report.path, EditGetText(buffer), site.encoding);
+  report.written = failure == WriteFailure::kNone;
   ProgressShow(0, 0);
+  if (failure == WriteFailure::kInUse) {
+    SetStatus(FileInUseStatus(TextFromUtf8(ShownPath(report.path))));
+    SetStatusTip(TextFromUtf8(ShownPath(report.path)));
+    return;
+  }
   if (!report.written) {
     SetStatus(WriteFailedStatus(name, destination.place));
     return;

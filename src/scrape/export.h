@@ -47,8 +47,10 @@ struct BookMemory {
 // gaps never replaces a complete file of the same book, but goes beside it as
 // <name>（不完整）.txt. Nothing is written when the book is refused, its page or
 // catalogue cannot be had, the catalogue lists no chapter, or the name leaves
-// no usable file name. With memory, chapters remembered from the last export of
-// the same book are not asked for again, and what was had is remembered.
+// no usable file name. A file another program holds open and will not let go
+// of stays as it was, and the status names it. With memory, chapters
+// remembered from the last export of the same book are not asked for again,
+// and what was had is remembered.
 ExportReport ExportBook(const Text& address, const Text& name, Control* buffer,
                         const SiteSettings& settings = {}, BookMemory* memory = nullptr);
 

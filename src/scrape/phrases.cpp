@@ -160,6 +160,11 @@ Text WriteFailedStatus(const Text& name, const Text& place) {
   return ConcatText(text(name), place);
 }
 
+Text FileInUseStatus(const Text& path) {
+  static const Text text = G("文件正被其他程序使用:");
+  return ConcatText(text, path);
+}
+
 Text BesideCompleteStatus(const Text& name, int failedChapters, const Text& fileName) {
   static const Around text("书籍:", "有");
   static const Text middle = G("章获取失败,已另存为");

@@ -55,6 +55,8 @@ struct Phrases {
 [[nodiscard]] Text PartlyDoneStatus(const Text& name, int failedChapters,
                                     const Text& place);                     // written, some lost
 [[nodiscard]] Text WriteFailedStatus(const Text& name, const Text& place);  // not written
+// Not written: another program holds the file at path (code page 936) open.
+[[nodiscard]] Text FileInUseStatus(const Text& path);
 // Written with gaps beside a complete file of the same book, as fileName.
 [[nodiscard]] Text BesideCompleteStatus(const Text& name, int failedChapters, const Text& fileName);
 

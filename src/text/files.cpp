@@ -12,7 +12,7 @@ bool WriteWholeFile(std::string_view path, std::initializer_list<const Bytes*> d
     if (part != nullptr)
       parts.emplace_back(reinterpret_cast<const char*>(part->data()), part->size());
   }
-  return internal::WriteFileParts(path, parts);
+  return internal::WriteFileParts(path, parts) == WriteFailure::kNone;
 }
 
 bool WriteWholeFile(std::string_view path, const Bytes& data) {
@@ -20,6 +20,10 @@ bool WriteWholeFile(std::string_view path, const Bytes& data) {
 }
 
 bool WriteWholeFile(std::string_view path, std::string_view text) {
+  return TryWriteWholeFile(path, text) == WriteFailure::kNone;
+}
+
+WriteFailure TryWriteWholeFile(std::string_view path, std::string_view text) {
   return internal::WriteFileParts(path, {text});
 }
 

@@ -59,6 +59,18 @@ namespace vellumara {
 // The same for a text's bytes, without first copying them into Bytes.
 [[nodiscard]] bool WriteWholeFile(std::string_view path, std::string_view text);
 
+// Why a whole-file write failed.
+enum class WriteFailure {
+  kNone,   // written
+  kInUse,  // another program holds the file open and lets nobody replace it
+           // (Windows; after about a second of tries)
+  kOther,  // anything else: an empty path, a missing directory, no access...
+};
+
+// TryWriteWholeFile: WriteWholeFile of a text that says why it failed;
+// WriteFailure::kNone when the file holds text.
+[[nodiscard]] WriteFailure TryWriteWholeFile(std::string_view path, std::string_view text);
+
 // FileNameLength: the length of a file name, given in UTF-8, in the units the
 // file system counts toward its limit of kMaxFileNameLength per name: bytes on
 // Linux, UTF-16 units on Windows.
@@ -85,8 +97,8 @@ void SetWriteHookForTests(void (*hook)());
 
 // WriteFileParts: the platform's whole-file write behind WriteWholeFile: the
 // parts one after the other, empty ones included as nothing.
-[[nodiscard]] bool WriteFileParts(std::string_view path,
-                                  const std::vector<std::string_view>& parts);
+[[nodiscard]] WriteFailure WriteFileParts(std::string_view path,
+                                          const std::vector<std::string_view>& parts);
 
 // SystemPathForm: path as the platform's file calls are given it. On Windows
 // a path too long for the plain form becomes absolute, with "\" throughout,

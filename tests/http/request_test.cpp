@@ -770,5 +770,126 @@ TEST(HttpRequestRawTest, HeadersThatTrickleForEverEndAtTheTotalLimit) {
   EXPECT_TRUE(outcome.transient);
 }
 
+// A chunked body ends with its last, empty chunk. A connection closed before
+// it, at a chunk boundary or inside a chunk, cuts the body short, and an HTML
+// page cut short never passes for whole. The chunks win over a Content-Length
+// beside them.
+TEST(HttpRequestRawTest, ChunkedBodies) {
+  const std::string html = "Content-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string plain = "Content-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string reply;                 // everything after the status line
+    std::optional<std::string> whole;  // the body, or none for a reply cut short
+  } const cases[] = {
+      {"a whole page, its end tag in capitals", html + "6\r\n<html>\r\n7\r\n</HTML>\r\n0\r\n\r\n",
+       "<html></HTML>"},
+      {"a Content-Length beside the chunks",
+       "Content-Length: 3\r\n" + html + "6\r\n<html>\r\n7\r\n</html>\r\n0\r\n\r\n",
+       "<html></html>"},
+      {"plain text, whole, that holds no end tag", plain + "5\r\nhello\r\n0\r\n\r\n", "hello"},
+      // a server that closes its side in good order
+      {"a page closed at a chunk boundary", html + "6\r\n<html>\r\n", std::nullopt},
+      {"a page closed inside a chunk", html + "6\r\n<html>\r\n7\r\n</ht", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawServer server([&c](RawServer&, int fd, const std::string&) {
+      RawServer::SendAll(fd, "HTTP/1.1 200 OK\r\n" + c.reply);
+    });
+    const HttpReply reply = HttpGet(server.Url("/"), TestLimits());
+    if (c.whole) {
+      EXPECT_EQ(BytesToText(reply.body), *c.whole);
+      EXPECT_EQ(reply.outcome.kind, HttpErrorKind::kNone) << reply.outcome.error;
+    } else {
+      EXPECT_TRUE(reply.body.empty());
+      EXPECT_EQ(reply.outcome.kind, HttpErrorKind::kBrokenReply) << reply.outcome.error;
+      EXPECT_TRUE(reply.outcome.transient);
+    }
+  }
+}
+
+// AtOnce: the outcomes of n GETs of address made side by side.
+std::vector<HttpOutcome> AtOnce(int n, const std::string& address, const HttpLimits& limits) {
+  std::vector<HttpOutcome> outcomes(static_cast<std::size_t>(n));
+  std::vector<std::thread> callers;
+  for (HttpOutcome& outcome : outcomes) {
+    callers.emplace_back([&] { outcome = HttpGet(address, limits).outcome; });
+  }
+  for (std::thread& caller : callers) caller.join();
+  return outcomes;
+}
+
+// An exchange the caller stopped waiting for ends with it: what the
+// exchanges took (threads, connections) is given back within seconds, also
+// while the server goes on sending.
+TEST(HttpRequestRawTest, AbandonedExchangesGiveBackWhatTheyTook) {
+  // Answers: /whole after a moment (so that the callers overlap); any other
+  // page with header lines, one every 200 ms, for `seconds` or for ever (0),
+  // then a redirect to the next such page.
+  const auto answers = [](int seconds) {
+    return [seconds](RawServer& self, int fd, const std::string& head) {
+      if (head.starts_with("GET /whole ")) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        RawServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        return;
+      }
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+      if (!RawServer::SendAll(fd, "HTTP/1.1 302 Found\r\n")) return;
+      while (!self.Stopping() && (seconds == 0 || std::chrono::steady_clock::now() < end)) {
+        if (!RawServer::SendAll(fd, "X-Drip: y\r\n")) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+      RawServer::SendAll(fd, "Location: /next\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    };
+  };
+  struct Case {
+    const char* name;
+    int seconds;
+  } const cases[] = {
+      // only a close of the request under way ends the call
+      {"header lines that trickle for ever", 0},
+      // each answer ends, and the next begins unless the caller is gone
+      {"slow answers that redirect without end", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.seconds == 0 && test::UnderWine()) {
+      // wine's WinInet reads on after its request is closed, for as long as
+      // the server sends; Windows' ends the call
+      continue;
+    }
+    RawServer server(answers(c.seconds));
+    // A larger load answered in full first: what the process sets up once,
+    // and what its runtime keeps for threads to come (wine keeps a handle
+    // for every thread that ran at one time), is no loss.
+    for (const HttpOutcome& outcome : AtOnce(20, server.Url("/whole"), TestLimits())) {
+      ASSERT_EQ(outcome.kind, HttpErrorKind::kNone) << outcome.error;
+    }
+    const int threads = test::ProcessThreadCount();
+    const int handles = test::ProcessHandleCount();
+    ASSERT_GT(threads, 0);
+    ASSERT_GT(handles, 0);
+
+    HttpLimits limits = TestLimits();
+    limits.connectTimeoutSeconds = 1;
+    limits.lowSpeedSeconds = 1;
+    limits.totalSeconds = 1;
+    limits.maxRedirects = 100;
+    for (const HttpOutcome& outcome : AtOnce(10, server.Url("/slow"), limits)) {
+      EXPECT_EQ(outcome.kind, HttpErrorKind::kTimeout) << outcome.error;
+    }
+    const auto back = [&] {
+      return test::ProcessThreadCount() <= threads && test::ProcessHandleCount() <= handles;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!back() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_LE(test::ProcessThreadCount(), threads);
+    EXPECT_LE(test::ProcessHandleCount(), handles);
+  }
+}
+
 }  // namespace
 }  // namespace vellumara

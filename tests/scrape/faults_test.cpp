@@ -20,6 +20,7 @@
 #include "support/bytes.h"
 #include "support/fake_window.h"
 #include "support/faulty_site.h"
+#include "support/file_hold.h"
 #include "support/host.h"
 #include "support/scratch_dir.h"
 #include "support/site_settings.h"
@@ -39,6 +40,7 @@ using test::SameBytes;
 using test::ScratchDir;
 using test::TestBook;
 using Reply = FaultySite::Reply;
+using ChunkCut = FaultySite::ChunkCut;
 
 constexpr std::string_view kOldContent = "an earlier export of this book, which must survive\r\n";
 
@@ -208,6 +210,13 @@ const ChapterFault kRecoverable[] = {
     {"status_502", [](const Text&) { return FaultySite::Status(502); }, 2, std::vector{10}},
     {"status_504", [](const Text&) { return FaultySite::Status(504); }, 2, std::vector{10}},
     {"stall_until_the_stall_limit", [](const Text&) { return FaultySite::Stall(); }, 2,
+     std::vector{10}},
+    // closed before the last, empty chunk: a cut page, not a whole one
+    {"chunked_cut_at_a_chunk_boundary",
+     [](const Text& page) { return FaultySite::ChunkedCut(page, ChunkCut::kAtABoundary); }, 2,
+     std::vector{10}},
+    {"chunked_cut_inside_a_chunk",
+     [](const Text& page) { return FaultySite::ChunkedCut(page, ChunkCut::kInsideAChunk); }, 2,
      std::vector{10}},
 };
 INSTANTIATE_TEST_SUITE_P(Chapter, RecoverableFault, ::testing::ValuesIn(kRecoverable), FaultName);
@@ -395,6 +404,21 @@ INSTANTIATE_TEST_SUITE_P(Book, PageFaults, ::testing::ValuesIn(kPageFaults),
                            return info.param.name;
                          });
 
+// A catalogue cut off before its last chunk is no shorter catalogue: it is
+// asked for again, and the complete file of the book stays as it is.
+TEST_F(FaultsTest, ACatalogueCutOffInItsChunksNeverShortensTheBook) {
+  for (const ChunkCut cut : {ChunkCut::kAtABoundary, ChunkCut::kInsideAChunk}) {
+    SCOPED_TRACE(cut == ChunkCut::kAtABoundary ? "at a chunk boundary" : "inside a chunk");
+    site_.Set(TestBook::CataloguePath(), FaultySite::ChunkedCut(book_.CataloguePage(), cut));
+    std::ofstream(BookFile(), std::ios::binary) << book_.File();
+
+    EXPECT_EQ(Export(), G("无法获取章节目录,请稍后重试"));
+    EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File()));
+    EXPECT_EQ(site_.Hits(TestBook::CataloguePath()), settings_.pageTries);
+    EXPECT_EQ(Written(), std::vector<std::string>{"故障之书.txt"});
+  }
+}
+
 // --- the search service misbehaves: a status that says how ----------------------
 
 struct SearchFault {
@@ -421,6 +445,12 @@ const std::string kSearchPage =
 const SearchFault kSearchFaults[] = {
     {"reply_cut_short", FaultySite::CutShort(kSearchPage), "搜索失败!搜索结果接收不完整"},
     {"reply_reset", FaultySite::ResetMidBody(kSearchPage), "搜索失败!搜索结果接收不完整"},
+    {"reply_chunked_cut_at_a_chunk_boundary",
+     FaultySite::ChunkedCut(kSearchPage, ChunkCut::kAtABoundary, "text/html; charset=utf-8"),
+     "搜索失败!搜索结果接收不完整"},
+    {"reply_chunked_cut_inside_a_chunk",
+     FaultySite::ChunkedCut(kSearchPage, ChunkCut::kInsideAChunk, "text/html; charset=utf-8"),
+     "搜索失败!搜索结果接收不完整"},
     {"reply_without_end", FaultySite::Endless(), "搜索失败!搜索结果接收不完整"},
     {"status_503", FaultySite::Status(503), "搜索失败!搜索服务器返回错误 503"},
     {"closed_without_reply", FaultySite::Silent(), "搜索失败!无法连接搜索服务器"},
@@ -469,6 +499,21 @@ TEST_F(FaultsTest, AWriteRefusedForLackOfPermissionKeepsTheOldFile) {
   if (!guard.ok()) GTEST_SKIP() << guard.why();
 
   EXPECT_EQ(Export(), Gbk("书籍:故障之书的TXT文本无法写入程序目录"));
+  EXPECT_EQ(ReadWholeFile(BookFile()), kOldContent);
+  EXPECT_EQ(Written(), std::vector<std::string>{"故障之书.txt"});
+}
+
+// A word processor or an e-reader holds the book open and lets nobody replace
+// it: the old file stays as it was, and the status says why and where.
+TEST_F(FaultsTest, ABookFileHeldOpenByAnotherProgramStaysAsItWas) {
+  PlantOldFile();
+  const test::FileHold hold(BookFile());
+  if (!hold.ok()) GTEST_SKIP() << hold.why();
+
+  const Text path =
+      Utf8ToGbk(settings_.outputDirectory + "/" + test::Utf8Of(BookFile().filename()));
+  EXPECT_EQ(Export(), G("文件正被其他程序使用:") + path);
+  EXPECT_EQ(Ui().StatusTip(), path);
   EXPECT_EQ(ReadWholeFile(BookFile()), kOldContent);
   EXPECT_EQ(Written(), std::vector<std::string>{"故障之书.txt"});
 }

@@ -1,8 +1,9 @@
 // A novel site on 127.0.0.1 whose pages misbehave on purpose: a connection
-// reset in the middle of a body, a stall, a body cut short, error statuses,
-// redirect loops, bodies without end. Plain sockets, so that no server library
-// stands between a test and the bytes on the wire; connections are kept alive
-// between requests, as a real site keeps them.
+// reset in the middle of a body, a stall, a body cut short (short of its
+// length, or before its last chunk), error statuses, redirect loops, bodies
+// without end. Plain sockets, so that no server library stands between a test
+// and the bytes on the wire; connections are kept alive between requests, as
+// a real site keeps them.
 //
 //   FaultySite site;
 //   site.Set("/b/2.html", FaultySite::Once(FaultySite::ResetMidBody(page),
@@ -13,6 +14,7 @@
 // hold.
 #pragma once
 
+#include <charconv>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -109,6 +111,34 @@ class FaultySite {
                    body.substr(0, body.size() / 2));
       return false;
     };
+  }
+  // Where a chunked reply is cut off: the connection closes in good order
+  // after a whole chunk, or in the middle of one.
+  enum class ChunkCut { kAtABoundary, kInsideAChunk };
+  // ChunkedCut: 200, sent in chunks without a length; the first half of body
+  // goes as one chunk, then the connection closes at the cut, before the last,
+  // empty chunk that ends a whole body.
+  static Reply ChunkedCut(std::string body, ChunkCut cut,
+                          std::string contentType = "text/html; charset=gbk") {
+    return [body = std::move(body), cut, contentType = std::move(contentType)](test::RawServer&,
+                                                                               int fd, int) {
+      const std::string first = body.substr(0, body.size() / 2);
+      const std::string rest = body.substr(first.size());
+      std::string wire =
+          Head(200, "OK", "Content-Type: " + contentType + "\r\nTransfer-Encoding: chunked\r\n") +
+          ChunkSize(first.size()) + "\r\n" + first + "\r\n";
+      if (cut == ChunkCut::kInsideAChunk) {
+        wire += ChunkSize(rest.size()) + "\r\n" + rest.substr(0, rest.size() / 2);
+      }
+      Send(fd, wire);
+      return false;
+    };
+  }
+  // ChunkSize: a chunk's size line, without its CR LF: the size in hex.
+  static std::string ChunkSize(std::size_t size) {
+    char hex[32];
+    const auto end = std::to_chars(hex, hex + sizeof hex, size, 16).ptr;
+    return std::string(hex, end);
   }
   // Silent: closes the connection without a byte of reply.
   static Reply Silent() {

@@ -58,6 +58,12 @@ class ScopedEnv {
 // the Linux file system beneath it (names of at most 255 bytes, not units).
 [[nodiscard]] bool UnderWine();
 
+// ProcessThreadCount: the threads this process has now.
+[[nodiscard]] int ProcessThreadCount();
+// ProcessHandleCount: what this process has open now: its handles on
+// Windows, its file descriptors on Linux.
+[[nodiscard]] int ProcessHandleCount();
+
 // PathFromUtf8: the path named by UTF-8 text, on every platform (a plain
 // std::string would be read in the Windows ANSI code page).
 [[nodiscard]] inline std::filesystem::path PathFromUtf8(std::string_view utf8) {

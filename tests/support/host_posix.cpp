@@ -12,8 +12,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
+#include "support/file_hold.h"
 #include "support/host.h"
 #include "support/write_protect.h"
 
@@ -51,6 +54,32 @@ int RunBesideThis(std::string_view name, const std::vector<std::string>& argumen
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+namespace {
+
+// EntriesIn: how many entries the directory has; -1 when it cannot be read.
+int EntriesIn(const char* directory) {
+  std::error_code error;
+  int count = 0;
+  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
+       it.increment(error)) {
+    ++count;
+  }
+  return error ? -1 : count;
+}
+
+}  // namespace
+
+int ProcessThreadCount() { return EntriesIn("/proc/self/task"); }
+
+// The count includes the descriptor that reads the directory, every time.
+int ProcessHandleCount() { return EntriesIn("/proc/self/fd"); }
+
+FileHold::FileHold(const std::filesystem::path&) {
+  why_ = "nothing keeps a file on Linux from being replaced while another program has it open";
+}
+
+void FileHold::LetGo() {}
 
 WriteProtect::WriteProtect(const std::filesystem::path& dir) : dir_(dir) {
   if (::geteuid() != 0) {

@@ -285,12 +285,12 @@ RawServer::RawServer(Script script) : script_(std::move(script)) {
 RawServer::~RawServer() {
   stopping_ = true;
   acceptor_.join();
-  std::vector<std::thread> workers;
+  std::vector<Worker> workers;
   {
     std::lock_guard<std::mutex> lock(workersMutex_);
     workers.swap(workers_);
   }
-  for (std::thread& worker : workers) worker.join();
+  for (Worker& worker : workers) worker.thread.join();
   sockets::Close(listenFd_);
 }
 
@@ -300,12 +300,31 @@ std::string RawServer::Url(std::string_view path) const {
 
 void RawServer::AcceptLoop() {
   while (!stopping_) {
+    JoinFinished();
     if (!sockets::WaitReadable(listenFd_, kPollStepMs)) continue;
     const int fd = sockets::Accept(listenFd_);
     if (fd < 0) continue;
     ++connections_;
+    auto done = std::make_unique<std::atomic<bool>>(false);
+    std::atomic<bool>* const finished = done.get();  // outlives the thread: joined before it goes
     std::lock_guard<std::mutex> lock(workersMutex_);
-    workers_.emplace_back([this, fd] { Serve(fd); });
+    workers_.push_back({std::thread([this, fd, finished] {
+                          Serve(fd);
+                          *finished = true;
+                        }),
+                        std::move(done)});
+  }
+}
+
+void RawServer::JoinFinished() {
+  std::lock_guard<std::mutex> lock(workersMutex_);
+  for (auto it = workers_.begin(); it != workers_.end();) {
+    if (it->done->load()) {
+      it->thread.join();
+      it = workers_.erase(it);
+    } else {
+      ++it;
+    }
   }
 }
 

@@ -111,8 +111,18 @@ class RawServer {
   static void Reset(int fd);
 
  private:
+  // One connection's thread, and whether its script is over.
+  struct Worker {
+    std::thread thread;
+    std::unique_ptr<std::atomic<bool>> done;
+  };
+
   void AcceptLoop();
   void Serve(int fd);
+  // JoinFinished: joins the threads whose connections are over, so that a
+  // long test holds no more threads, or their handles, than it has
+  // connections open.
+  void JoinFinished();
 
   Script script_;
   int listenFd_ = -1;
@@ -121,7 +131,7 @@ class RawServer {
   std::atomic<int> connections_{0};
   std::thread acceptor_;
   std::mutex workersMutex_;
-  std::vector<std::thread> workers_;
+  std::vector<Worker> workers_;
 };
 
 // ClosedPort: a port on 127.0.0.1 that refuses every connection: a socket

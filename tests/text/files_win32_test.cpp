@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "files_fixture.h"
+#include "support/file_hold.h"
 #include "text/files.h"
 
 namespace vellumara {
@@ -105,18 +108,47 @@ TEST_F(WriteWholeFileTest, PathThatIsNotUtf8Fails) {
   EXPECT_TRUE(Entries().empty());
 }
 
-// Another program holds the book open without sharing: the replace fails,
-// the old book stays whole and the temporary file goes.
+// Another program holds the book open and lets nobody delete it, with or
+// without sharing it otherwise: the replace fails as "in use", the old book
+// stays whole and the temporary file goes.
 TEST_F(WriteWholeFileTest, TargetHeldOpenKeepsTheOldFileAndLeavesNoTemporary) {
   const fs::path target = dir / "book.txt";
+  for (const DWORD sharing : {DWORD{0}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+    SCOPED_TRACE(sharing);
+    PutFile(target, "old book");
+    const HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const WriteFailure failure = TryWriteWholeFile(Path("book.txt"), "new book");
+    CloseHandle(held);
+    EXPECT_EQ(failure, WriteFailure::kInUse);
+    EXPECT_EQ(ReadFile(target), "old book");
+    EXPECT_EQ(Entries(), std::set<std::string>{"book.txt"});
+  }
+}
+
+// A hold let go within the second of tries: the book is written after all.
+TEST_F(WriteWholeFileTest, TargetLetGoSoonIsReplaced) {
+  const fs::path target = dir / "book.txt";
   PutFile(target, "old book");
-  const HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  const bool ok = WriteWholeFile(Path("book.txt"), TextToBytes("new book"));
-  CloseHandle(held);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(ReadFile(target), "old book");
+  static test::FileHold* hold = nullptr;
+  static std::thread letGo;
+  test::FileHold held(target);
+  ASSERT_TRUE(held.ok()) << held.why();
+  hold = &held;
+  // lets go a moment after the data is in the temporary file, while the
+  // replace is being tried
+  internal::SetWriteHookForTests([] {
+    letGo = std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      hold->LetGo();
+    });
+  });
+  const WriteFailure failure = TryWriteWholeFile(Path("book.txt"), "new book");
+  internal::SetWriteHookForTests(nullptr);
+  if (letGo.joinable()) letGo.join();
+  EXPECT_EQ(failure, WriteFailure::kNone);
+  EXPECT_EQ(ReadFile(target), "new book");
   EXPECT_EQ(Entries(), std::set<std::string>{"book.txt"});
 }
 

@@ -226,8 +226,11 @@ bool WriteParts(std::string_view path, const std::vector<std::string_view>& data
 
 }  // namespace
 
-bool internal::WriteFileParts(std::string_view path, const std::vector<std::string_view>& parts) {
-  return WriteParts(path, parts);
+// A file another program holds open is replaced all the same here: no
+// failure of this side is kInUse.
+WriteFailure internal::WriteFileParts(std::string_view path,
+                                      const std::vector<std::string_view>& parts) {
+  return WriteParts(path, parts) ? WriteFailure::kNone : WriteFailure::kOther;
 }
 
 void internal::SetWriteHookForTests(void (*hook)()) { writeHook = hook; }

@@ -159,20 +159,43 @@ bool WriteAll(HANDLE file, std::string_view data) {
   return true;
 }
 
-bool WriteParts(std::string_view path, const std::vector<std::string_view>& data) {
-  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
-  const std::optional<std::wstring> target = SystemPathOf(path);
-  if (!target) return false;
-  std::size_t cut = target->size();
-  while (cut > 0 && !IsSeparator((*target)[cut - 1])) --cut;
-  const std::wstring directory = target->substr(0, cut);
-  const std::wstring base = target->substr(cut);
-  if (base.empty()) return false;  // "dir\" names no file
+// How long a replace refused because another program holds the file is
+// tried again.
+constexpr ULONGLONG kHeldFileWaitMs = 1000;
+constexpr DWORD kHeldFileRetryMs = 50;
 
-  std::lock_guard<std::mutex> lock(writeMutex);
-  std::wstring temporary;
-  FileHandle file = CreateTemporary(directory, temporary);
-  if (!file) return false;
+// NeverReplaceable: whether the system refuses to replace target whoever holds
+// it: a read-only file or a directory.
+bool NeverReplaceable(const std::wstring& target) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0;
+}
+
+// Replace: the temporary file moved over the target. A program that holds
+// the target open without letting it be deleted (a word processor, an
+// e-reader) makes the system refuse with a sharing violation or access
+// denied; many such holds are brief (a virus scanner, a reader reopening the
+// file), so the move is tried again for about a second before the file counts
+// as in use.
+WriteFailure Replace(const std::wstring& temporary, const std::wstring& target) {
+  const ULONGLONG giveUpAt = GetTickCount64() + kHeldFileWaitMs;
+  for (;;) {
+    if (MoveFileExW(temporary.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return WriteFailure::kNone;
+    }
+    const DWORD error = GetLastError();
+    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+    if (!held || NeverReplaceable(target)) return WriteFailure::kOther;
+    if (GetTickCount64() >= giveUpAt) return WriteFailure::kInUse;
+    Sleep(kHeldFileRetryMs);
+  }
+}
+
+// FillTemporary: the parts into the open temporary file, flushed to disk and
+// closed; false when any of that fails.
+bool FillTemporary(FileHandle file, const std::vector<std::string_view>& data) {
   bool ok = true;
   for (std::string_view part : data) {
     if (!part.empty() && !WriteAll(file.get(), part)) {
@@ -184,12 +207,27 @@ bool WriteParts(std::string_view path, const std::vector<std::string_view>& data
   if (ok && !FlushFileBuffers(file.get())) ok = false;
   if (void (*hook)() = writeHook.load()) hook();
   if (!file.Close()) ok = false;
-  if (ok && !MoveFileExW(temporary.c_str(), target->c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ok = false;
-  }
-  if (!ok) DeleteFileW(temporary.c_str());
   return ok;
+}
+
+WriteFailure WriteParts(std::string_view path, const std::vector<std::string_view>& data) {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return WriteFailure::kOther;
+  const std::optional<std::wstring> target = SystemPathOf(path);
+  if (!target) return WriteFailure::kOther;
+  std::size_t cut = target->size();
+  while (cut > 0 && !IsSeparator((*target)[cut - 1])) --cut;
+  const std::wstring directory = target->substr(0, cut);
+  const std::wstring base = target->substr(cut);
+  if (base.empty()) return WriteFailure::kOther;  // "dir\" names no file
+
+  std::lock_guard<std::mutex> lock(writeMutex);
+  std::wstring temporary;
+  FileHandle file = CreateTemporary(directory, temporary);
+  if (!file) return WriteFailure::kOther;
+  const WriteFailure failure =
+      FillTemporary(std::move(file), data) ? Replace(temporary, *target) : WriteFailure::kOther;
+  if (failure != WriteFailure::kNone) DeleteFileW(temporary.c_str());
+  return failure;
 }
 
 }  // namespace
@@ -287,7 +325,8 @@ bool EnterRunDirectory() {
   return SetCurrentDirectoryW(directory->c_str()) != 0;
 }
 
-bool internal::WriteFileParts(std::string_view path, const std::vector<std::string_view>& parts) {
+WriteFailure internal::WriteFileParts(std::string_view path,
+                                      const std::vector<std::string_view>& parts) {
   return WriteParts(path, parts);
 }
 

@@ -7,6 +7,10 @@
 // would keep lasting cookies in the user's store on disk, and send them, and
 // those of the user's own browsing, in later runs. The process's cookie store
 // serves instead, on every hop.
+//
+// Each exchange runs on a thread of its own so that the caller can stop
+// waiting; the request handle of the hop under way is shared with the caller,
+// which closes it when it gives up, to end the call that waits on it.
 #include <windows.h>
 #include <wininet.h>
 
@@ -103,6 +107,101 @@ void FailWithLastError(TransportReply& reply, std::string_view during) {
   const auto [kind, transient] = FailureOf(code);
   Fail(reply, kind, transient, std::string(during) + ": " + ErrorText(code));
 }
+
+// FailAbandoned: the caller stopped waiting, so the hop goes no further. Nobody
+// reads this reply; it only ends the hop.
+void FailAbandoned(TransportReply& reply) {
+  Fail(reply, HttpErrorKind::kTimeout, true, "the caller stopped waiting");
+}
+
+// --- the request handle, shared with the caller ---------------------------------
+
+// The request handle of the hop under way, shared by the thread that carries
+// out the exchange and the caller that waits for it. The hop opens it and
+// makes its calls with it; when the caller stops waiting, it closes the
+// handle, which is how WinInet lets another thread end a call that waits on
+// a handle. The handle is closed once, by whichever side lets go of it
+// first, and the hop makes no call with it once the caller has given up:
+// calls that return at once run with the slot locked, and each call that
+// waits on the server begins only while the caller is still there. (A close
+// that lands in the instant between that look and the call's start leaves
+// the call a closed handle, which WinInet refuses unless it has just handed
+// the same value to another exchange: closing from another thread, WinInet's
+// own way to cancel, leaves that gap.)
+class RequestSlot {
+ public:
+  // Hold: keeps the hop's newly opened request; false, with the handle
+  // closed, when the caller has given up already.
+  bool Hold(InternetHandle handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (abandoned_) return false;
+    handle_ = std::move(handle);
+    return true;
+  }
+
+  // Quick: call(handle), for calls that return at once, with the handle kept
+  // open meanwhile; false when call returns false, or, with reply failed and
+  // call not made, when the caller has given up.
+  template <typename Call>
+  bool Quick(TransportReply& reply, const Call& call) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (abandoned_ || !handle_) {
+      FailAbandoned(reply);
+      return false;
+    }
+    return call(handle_.get());
+  }
+
+  // Wait: call(handle), a WinInet call that waits on the server, which the
+  // caller ends by closing the handle when it gives up; false, with reply
+  // failed, when the call fails (in the words of during) or the caller has
+  // given up before it.
+  template <typename Call>
+  bool Wait(TransportReply& reply, std::string_view during, const Call& call) const {
+    HINTERNET handle = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (abandoned_ || !handle_) {
+        FailAbandoned(reply);
+        return false;
+      }
+      handle = handle_.get();
+    }
+    if (call(handle)) return true;
+    FailWithLastError(reply, during);
+    return false;
+  }
+
+  bool Abandoned() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return abandoned_;
+  }
+
+  // Release: the handle back to the hop, to close when it is done; empty when
+  // the caller has closed it.
+  InternetHandle Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::move(handle_);
+  }
+
+  // Abandon: the caller stops waiting: the handle is closed and the hop makes
+  // no further call. The closing runs on a thread of its own: the last close
+  // of a request makes WinInet read what is left of its body for as long as
+  // more is at hand. With no thread to be had the handle stays for the hop to
+  // close when its call returns.
+  void Abandon() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    abandoned_ = true;
+    if (!handle_) return;
+    auto closing = std::make_shared<InternetHandle>(std::move(handle_));
+    if (!StartDetachedThread([closing] { closing->reset(); })) handle_ = std::move(*closing);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  InternetHandle handle_;
+  bool abandoned_ = false;
+};
 
 // --- how long the exchange may take ----------------------------------------------
 
@@ -347,24 +446,55 @@ long long DeclaredLength(HINTERNET request) {
   return std::stoll(*text);
 }
 
+// What the response's headers say about its body.
+struct ResponseHead {
+  std::optional<std::string> location;  // where a redirect sends the next hop
+  long long declared = -1;              // the Content-Length; -1 when none
+  bool chunked = false;                 // sent in chunks (Transfer-Encoding: chunked)
+  bool html = false;                    // a Content-Type that names HTML
+};
+
+// ContainsAsciiNoCase: whether text holds word (lower-case ASCII), its letters
+// in any case.
+bool ContainsAsciiNoCase(std::string_view text, std::string_view word) {
+  const auto same = [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a + 32 : a) == b; };
+  return std::search(text.begin(), text.end(), word.begin(), word.end(), same) != text.end();
+}
+
+// HeadOf: what the headers of the response that arrived on request say.
+ResponseHead HeadOf(HINTERNET request) {
+  ResponseHead head;
+  head.location = QueryText(request, HTTP_QUERY_LOCATION, 64 * 1024);
+  head.declared = DeclaredLength(request);
+  const std::string coding = QueryText(request, HTTP_QUERY_TRANSFER_ENCODING, 1024).value_or("");
+  head.chunked = ContainsAsciiNoCase(coding, "chunked");
+  const std::string type = QueryText(request, HTTP_QUERY_CONTENT_TYPE, 1024).value_or("");
+  head.html = ContainsAsciiNoCase(type, "html");
+  return head;
+}
+
 // ReadBody: the whole body into body; false (reply failed) on an error, a
-// body over maxBody or the deadline passed. Asks what is waiting before each
-// read, so a trickle comes in as it arrives and the deadline is seen.
-bool ReadBody(HINTERNET request, long long maxBody, Pace& pace, Bytes& body,
+// body over maxBody, the deadline passed or the caller gone. Asks what is
+// waiting before each read, so a trickle comes in as it arrives and the
+// deadline is seen.
+bool ReadBody(const RequestSlot& slot, long long maxBody, Pace& pace, Bytes& body,
               TransportReply& reply) {
   body.clear();
   std::string buffer(kReadChunk, '\0');
   for (;;) {
     DWORD waiting = 0;
     pace.Step();
-    if (!InternetQueryDataAvailable(request, &waiting, 0, 0)) {
-      FailWithLastError(reply, "receiving the body");
+    if (!slot.Wait(reply, "receiving the body", [&](HINTERNET request) {
+          return InternetQueryDataAvailable(request, &waiting, 0, 0) != 0;
+        })) {
       return false;
     }
     if (waiting == 0) return true;
     DWORD read = 0;
-    if (!InternetReadFile(request, buffer.data(), std::min(waiting, kReadChunk), &read)) {
-      FailWithLastError(reply, "receiving the body");
+    if (!slot.Wait(reply, "receiving the body", [&](HINTERNET request) {
+          return InternetReadFile(request, buffer.data(), std::min(waiting, kReadChunk), &read) !=
+                 0;
+        })) {
       return false;
     }
     if (read == 0) return true;
@@ -381,6 +511,40 @@ bool ReadBody(HINTERNET request, long long maxBody, Pace& pace, Bytes& body,
   }
 }
 
+// BodyWhole: whether body, as WinInet ended it, is all the server sent;
+// false, with reply failed, when it was cut short.
+//
+// WinInet ends a body cut short by a closed connection as if it were whole:
+// one that promised a Content-Length is measured against it. A chunked body
+// has no length, and its last, empty chunk is the only sign of its end, but
+// WinInet may report a connection closed before that chunk, between chunks
+// or inside one, as a plain end of data (wine's does, and only a reset comes
+// back as an error), and no call of it tells the two apart. So the page
+// itself is looked at, which holds wherever WinInet runs: an HTML page sent
+// in chunks that holds no "</html>" was cut short. Other chunked bodies are
+// taken as they come. The chunks win over a Content-Length sent beside them,
+// which is not compared.
+bool BodyWhole(const ResponseHead& head, int status, const Bytes& body, TransportReply& reply) {
+  const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+  if (head.chunked) {
+    const bool page = head.html && status >= 200 && status < 300;
+    if (page && !ContainsAsciiNoCase(text, "</html>")) {
+      Fail(reply, HttpErrorKind::kBrokenReply, true,
+           "the page ended without its </html> after " + std::to_string(body.size()) +
+               " bytes: the connection was closed before the last chunk");
+      return false;
+    }
+    return true;
+  }
+  if (head.declared >= 0 && static_cast<long long>(body.size()) != head.declared) {
+    Fail(reply, HttpErrorKind::kBrokenReply, true,
+         "response body ended after " + std::to_string(body.size()) + " of " +
+             std::to_string(head.declared) + " bytes");
+    return false;
+  }
+  return true;
+}
+
 // --- one hop -------------------------------------------------------------------
 
 // What one hop asks and what it came to.
@@ -388,50 +552,61 @@ struct Hop {
   Target target;
   HttpMethod method = HttpMethod::kGet;
   const Bytes* body = nullptr;
+  ResponseHead head;                    // what the response's headers say
   std::optional<std::string> location;  // set when the response is a redirect to follow
 };
 
-// SendHop: opens the handles, sends the request and takes the response's
-// status and headers into reply; false (reply failed) when that goes wrong.
-bool SendHop(const TransportRequest& request, HINTERNET connection, const Hop& hop, Pace& pace,
-             InternetHandle& handle, TransportReply& reply) {
-  handle.reset(HttpOpenRequestA(connection, Verb(hop.method), hop.target.path.c_str(), "HTTP/1.1",
-                                nullptr, nullptr, RequestFlags(hop.target.secure), 0));
+// PrepareRequest: the request handle of the hop, opened into slot with the
+// time limits and the caller's header lines; false (reply failed) when that
+// goes wrong.
+bool PrepareRequest(const TransportRequest& request, HINTERNET connection, const Hop& hop,
+                    RequestSlot& slot, TransportReply& reply) {
+  InternetHandle handle(HttpOpenRequestA(connection, Verb(hop.method), hop.target.path.c_str(),
+                                         "HTTP/1.1", nullptr, nullptr,
+                                         RequestFlags(hop.target.secure), 0));
   if (!handle) {
     FailWithLastError(reply, "opening the request");
     return false;
   }
-  if (!SetTimeouts(handle.get(), request.limits)) {
-    FailWithLastError(reply, "setting the time limits");
+  if (!slot.Hold(std::move(handle))) {
+    FailAbandoned(reply);
     return false;
   }
-  // The header block goes as given, every line added even when one of the
-  // same name is there ("accept:" and "Accept:"); WinInet puts the host and
-  // the agent before it.
-  if (!HttpAddRequestHeadersA(handle.get(), request.headerBlock.c_str(),
-                              static_cast<DWORD>(request.headerBlock.size()),
-                              HTTP_ADDREQ_FLAG_ADD)) {
-    FailWithLastError(reply, "adding the header lines");
-    return false;
-  }
-  if (request.useCookieStore && !AddStoredCookies(handle.get(), hop.target)) {
-    FailWithLastError(reply, "adding the cookie line");
-    return false;
-  }
-  void* const data = hop.body->empty() ? nullptr : const_cast<unsigned char*>(hop.body->data());
-  pace.Step(true);  // connects, sends and waits for the headers
-  if (!HttpSendRequestA(handle.get(), nullptr, 0, data, static_cast<DWORD>(hop.body->size()))) {
-    FailWithLastError(reply, "sending the request");
-    return false;
-  }
-  reply.outcome.status = StatusOf(handle.get());
+  return slot.Quick(reply, [&](HINTERNET opened) {
+    if (!SetTimeouts(opened, request.limits)) {
+      FailWithLastError(reply, "setting the time limits");
+      return false;
+    }
+    // The header block goes as given, every line added even when one of the
+    // same name is there ("accept:" and "Accept:"); WinInet puts the host and
+    // the agent before it.
+    if (!HttpAddRequestHeadersA(opened, request.headerBlock.c_str(),
+                                static_cast<DWORD>(request.headerBlock.size()),
+                                HTTP_ADDREQ_FLAG_ADD)) {
+      FailWithLastError(reply, "adding the header lines");
+      return false;
+    }
+    if (request.useCookieStore && !AddStoredCookies(opened, hop.target)) {
+      FailWithLastError(reply, "adding the cookie line");
+      return false;
+    }
+    return true;
+  });
+}
+
+// TakeResponseHead: the status and headers of the response that arrived,
+// into reply and hop; false (reply failed) when there is none or they are
+// too large.
+bool TakeResponseHead(const TransportRequest& request, HINTERNET handle, Hop& hop,
+                      TransportReply& reply) {
+  reply.outcome.status = StatusOf(handle);
   // WinInet takes a connection closed before a status line for a reply of the
   // earliest HTTP, with no status; no server of ours sends one.
   if (reply.outcome.status == 0) {
     Fail(reply, HttpErrorKind::kBrokenReply, true, "the server sent no HTTP response");
     return false;
   }
-  std::optional<Text> headers = HeaderBlockOf(handle.get());
+  std::optional<Text> headers = HeaderBlockOf(handle);
   if (!headers) {
     reply.headers.clear();
     Fail(reply, HttpErrorKind::kTooLarge, false,
@@ -439,6 +614,7 @@ bool SendHop(const TransportRequest& request, HINTERNET connection, const Hop& h
     return false;
   }
   reply.headers = std::move(*headers);
+  hop.head = HeadOf(handle);
   // kept from every response, a redirect's too, as soon as its headers are in
   if (request.useCookieStore) {
     ProcessCookieJar().Keep(SiteOf(hop.target), SetCookieValues(reply.headers));
@@ -446,40 +622,46 @@ bool SendHop(const TransportRequest& request, HINTERNET connection, const Hop& h
   return true;
 }
 
+// SendHop: opens the request into slot, sends it and takes the response's
+// status and headers; false (reply failed) when that goes wrong.
+bool SendHop(const TransportRequest& request, HINTERNET connection, RequestSlot& slot, Pace& pace,
+             Hop& hop, TransportReply& reply) {
+  if (!PrepareRequest(request, connection, hop, slot, reply)) return false;
+  void* const data = hop.body->empty() ? nullptr : const_cast<unsigned char*>(hop.body->data());
+  pace.Step(true);  // connects, sends and waits for the headers
+  const auto send = [&](HINTERNET handle) {
+    return HttpSendRequestA(handle, nullptr, 0, data, static_cast<DWORD>(hop.body->size())) != 0;
+  };
+  if (!slot.Wait(reply, "sending the request", send)) return false;
+  return slot.Quick(reply,
+                    [&](HINTERNET sent) { return TakeResponseHead(request, sent, hop, reply); });
+}
+
 // ReceiveHop: the body of the response SendHop took, or, for a redirect to
 // follow, its location (the redirect's own body read and dropped, so the
 // connection can serve the next hop).
-void ReceiveHop(const TransportRequest& request, HINTERNET handle, Pace& pace, Hop& hop,
+void ReceiveHop(const TransportRequest& request, const RequestSlot& slot, Pace& pace, Hop& hop,
                 TransportReply& reply) {
   const int status = reply.outcome.status;
   const HttpLimits& limits = request.limits;
-  if (request.followRedirects && IsRedirectStatus(status)) {
-    hop.location = QueryText(handle, HTTP_QUERY_LOCATION, 64 * 1024);
-    if (hop.location) {
-      Bytes dropped;
-      if (!ReadBody(handle, limits.maxBodyBytes, pace, dropped, reply)) {
-        hop.location.reset();  // a redirect whose body has no end is followed nowhere
-      }
-      return;
+  if (request.followRedirects && IsRedirectStatus(status) && hop.head.location) {
+    hop.location = hop.head.location;
+    Bytes dropped;
+    if (!ReadBody(slot, limits.maxBodyBytes, pace, dropped, reply)) {
+      hop.location.reset();  // a redirect whose body has no end is followed nowhere
     }
+    return;
   }
-  const long long declared = DeclaredLength(handle);
   const bool bodyless = hop.method == HttpMethod::kHead || status == 204 || status == 304 ||
                         (status >= 100 && status < 200);
-  if (!bodyless && declared > limits.maxBodyBytes) {
+  if (!bodyless && !hop.head.chunked && hop.head.declared > limits.maxBodyBytes) {
     Fail(reply, HttpErrorKind::kTooLarge, false,
          "response body larger than " + std::to_string(limits.maxBodyBytes) + " bytes");
     return;
   }
   Bytes body;
-  if (!ReadBody(handle, limits.maxBodyBytes, pace, body, reply)) return;
-  // WinInet ends a body cut short by a closed connection as if it were whole.
-  if (!bodyless && declared >= 0 && static_cast<long long>(body.size()) != declared) {
-    Fail(reply, HttpErrorKind::kBrokenReply, true,
-         "response body ended after " + std::to_string(body.size()) + " of " +
-             std::to_string(declared) + " bytes");
-    return;
-  }
+  if (!ReadBody(slot, limits.maxBodyBytes, pace, body, reply)) return;
+  if (!bodyless && !BodyWhole(hop.head, status, body, reply)) return;
   reply.body = std::move(body);
 }
 
@@ -498,9 +680,12 @@ void CloseAbandoned(InternetHandle request, InternetHandle connection, InternetH
   if (!StartDetachedThread(close)) close();  // no thread to be had: wait here
 }
 
-// RunHop: one request and its response, with handles of its own.
-void RunHop(const TransportRequest& request, Pace& pace, Hop& hop, TransportReply& reply) {
+// RunHop: one request and its response, with handles of its own; the
+// request's is in slot while the hop runs.
+void RunHop(const TransportRequest& request, RequestSlot& slot, Pace& pace, Hop& hop,
+            TransportReply& reply) {
   hop.location.reset();
+  hop.head = ResponseHead{};
   reply.outcome = HttpOutcome{};
   reply.headers.clear();
   InternetHandle session = OpenSession(request, hop.target.secure);
@@ -516,16 +701,16 @@ void RunHop(const TransportRequest& request, Pace& pace, Hop& hop, TransportRepl
     FailWithLastError(reply, "opening the connection");
     return;
   }
-  InternetHandle handle;  // closed before the connection and the session
-  if (!SendHop(request, connection.get(), hop, pace, handle, reply)) return;
-  ReceiveHop(request, handle.get(), pace, hop, reply);
-  if (reply.outcome.kind != HttpErrorKind::kNone) {
+  const bool sent = SendHop(request, connection.get(), slot, pace, hop, reply);
+  if (sent) ReceiveHop(request, slot, pace, hop, reply);
+  InternetHandle handle = slot.Release();  // closed before the connection and the session
+  if (sent && reply.outcome.kind != HttpErrorKind::kNone) {
     CloseAbandoned(std::move(handle), std::move(connection), std::move(session));
   }
 }
 
 // TransferHops: the exchange, one hop after another.
-TransportReply TransferHops(const TransportRequest& request, Pace& pace) {
+TransportReply TransferHops(const TransportRequest& request, RequestSlot& slot, Pace& pace) {
   TransportReply reply;
   Hop hop;
   hop.method = request.method;
@@ -537,8 +722,8 @@ TransportReply TransferHops(const TransportRequest& request, Pace& pace) {
                 .path = PathOf(request.url)};
   const Bytes none;
   for (long redirects = 0;; ++redirects) {
-    RunHop(request, pace, hop, reply);
-    if (!hop.location) return reply;
+    RunHop(request, slot, pace, hop, reply);
+    if (!hop.location || slot.Abandoned()) return reply;
     if (redirects == request.limits.maxRedirects) {
       Fail(reply, HttpErrorKind::kOther, false,
            "more than " + std::to_string(request.limits.maxRedirects) + " redirects");
@@ -566,6 +751,7 @@ TransportReply TransferHops(const TransportRequest& request, Pace& pace) {
 struct Handover {
   explicit Handover(const HttpLimits& limits) : pace(limits) {}
   Pace pace;
+  RequestSlot slot;  // the request under way, which the caller closes when it gives up
   std::mutex mutex;
   std::condition_variable finished;
   bool done = false;
@@ -591,20 +777,24 @@ void TransportGlobalInit() {}
 // The exchange runs on a thread of its own while the caller waits: up to the
 // total limit, and no longer than the connect and stall limits allow the
 // WinInet call under way, each with a little more. WinInet ends each hop
-// only when the server stops sending, and a server that trickles out its
-// headers for ever keeps it busy even after its handle is closed; past a
-// limit the caller goes on with a time-out, and the thread ends whenever
-// WinInet lets it.
+// only when the server stops sending, so a server that trickles out its
+// headers for ever would keep the call going: past a limit the caller closes
+// the request under way, which ends that call, and goes on with a time-out;
+// the thread makes no further call and ends as soon as WinInet lets go of
+// it. (wine's WinInet reads on after the close, for as long as the server
+// sends.)
 TransportReply Transfer(const TransportRequest& request) {
   auto handover = std::make_shared<Handover>(request.limits);
   const bool started = StartDetachedThread([handover, request] {
-    TransportReply reply = TransferHops(request, handover->pace);
+    TransportReply reply = TransferHops(request, handover->slot, handover->pace);
     std::lock_guard<std::mutex> lock(handover->mutex);
     handover->reply = std::move(reply);
     handover->done = true;
     handover->finished.notify_one();
   });
-  if (!started) return TransferHops(request, handover->pace);  // no limit but WinInet's
+  if (!started) {
+    return TransferHops(request, handover->slot, handover->pace);  // no limit but WinInet's
+  }
   // The hops keep the limits themselves where WinInet lets them; the grace
   // lets them say so in their own words.
   const Pace& pace = handover->pace;
@@ -618,7 +808,11 @@ TransportReply Transfer(const TransportRequest& request) {
     }
     // a step begun while we waited has a later limit of its own
     const Clock::time_point now = Clock::now();
-    if (now >= giveUpAt()) return GivenUp(pace, now);
+    if (now >= giveUpAt()) {
+      lock.unlock();
+      handover->slot.Abandon();
+      return GivenUp(pace, now);
+    }
   }
 }
 
