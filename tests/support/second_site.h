@@ -27,14 +27,26 @@ inline std::string ExpectedStarBookUtf8() {
   return "星海之书\r\n\r\n"
          "\r\n\r\n第一章 出发\r\n\r\n天色微明。\r\n  他上了船😀。\r\n"
          "\r\n\r\n第二章 远航😀\r\n\r\n风起，“帆”满。\r\n"
-         "\r\n\r\n第三章 归来\r\n\r\n他回来了。\r\n"
+         "\r\n\r\n第三章 归来𠀀\r\n\r\n他回来了𠀀鿏，€\ue4c6。\r\n"
          "\r\n\r\n尾声\r\n\r\n全书完。"
          "\r\n\r\n别站的章\r\n\r\n（本章获取失败）";
 }
 
-// ExpectedStarBookGbk: the same as a code page 936 file holds it: the
-// characters code page 936 lacks are "?".
-inline Text ExpectedStarBookGbk() { return Utf8ToGbk(ExpectedStarBookUtf8()); }
+// ExpectedStarBookGbk: the same as a code page 936 file holds it: each
+// character code page 936 lacks is one "?"; the euro sign is 0x80 and the
+// private-use U+E4C6 the user-defined pair A1 40.
+inline std::string ExpectedStarBookGbk() {
+  return Utf8ToGbk(
+             "星海之书\r\n\r\n"
+             "\r\n\r\n第一章 出发\r\n\r\n天色微明。\r\n  他上了船?。\r\n"
+             "\r\n\r\n第二章 远航?\r\n\r\n风起，“帆”满。\r\n"
+             "\r\n\r\n第三章 归来?\r\n\r\n他回来了??，") +
+         "\x80\xa1\x40" +
+         Utf8ToGbk(
+             "。\r\n"
+             "\r\n\r\n尾声\r\n\r\n全书完。"
+             "\r\n\r\n别站的章\r\n\r\n（本章获取失败）");
+}
 
 class SecondSite {
  public:
