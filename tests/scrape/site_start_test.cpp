@@ -225,6 +225,13 @@ TEST_F(SecondSiteTest, SearchesOnTheSiteItselfAndResolvesTheLinks) {
   EXPECT_EQ(window_.Cell(2, 3), "");
 }
 
+// A name typed with a character code page 936 lacks goes out whole, as the
+// site asks for it.
+TEST_F(SecondSiteTest, TheTypedNameKeepsEveryCharacter) {
+  ASSERT_EQ(window_.Search("星海𠀀"), 3);
+  EXPECT_EQ(site_.Targets(), std::vector<std::string>{"/search?kw=%E6%98%9F%E6%B5%B7%F0%A0%80%80"});
+}
+
 // Every character of the UTF-8 pages reaches a UTF-8 or GB18030 book; a
 // code page 936 book holds each one it lacks as one "?".
 TEST_F(SecondSiteTest, ExportsEveryCharacterInEveryEncoding) {
