@@ -28,6 +28,7 @@
 #include "support/host.h"
 #include "support/probe_run.h"
 #include "support/process_state.h"
+#include "support/second_site.h"
 #include "support/site_files.h"
 #include "support/site_settings.h"
 #include "text/codepage.h"
@@ -542,6 +543,46 @@ TEST_F(CommandsTest, ABuildWithoutAddressesTakesItsSiteFromTheFile) {
     EXPECT_EQ(statuses_.back(), Gbk("书籍:测试之书的所有章节已生成TXT文本在程序目录下"));
   }
   fs::remove_all(folder);
+}
+
+// A UTF-8 site described only by its file: through the window, every
+// character of its pages reaches the book in every encoding (a GBK book
+// holds each one GBK lacks as one "?").
+TEST_F(CommandsTest, AUtf8SiteReachesTheBookInEveryEncoding) {
+  test::SecondSite second;
+  const fs::path program = out_.parent_path() / (out_.filename().string() + "-site2");
+  const std::string utf8 = test::ExpectedStarBookUtf8();
+  const Bytes gb18030 = EncodeText(Utf8ToText(utf8), Charset::kGb18030);
+  const struct {
+    const char* encoding;
+    std::string bytes;
+  } cases[] = {
+      {"gbk", test::ExpectedStarBookGbk()},
+      {"gb18030", std::string(gb18030.begin(), gb18030.end())},
+      {"utf-8", utf8},
+      {"utf-8-bom", "\xef\xbb\xbf" + utf8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    fs::remove_all(program);
+    std::string file = second.SiteFile();
+    file.replace(file.find("encoding = gbk"), 14, std::string("encoding = ") + c.encoding);
+    test::WriteSiteFile(program, file);
+    SiteSettings settings = StartSite(SiteSettings{}, SiteFilePlaces(program.string(), ""));
+    settings.outputDirectory = out_.string();
+    settings.pause = [](std::chrono::milliseconds) {};
+    MainWindow window;
+    AttachCommands(window.controls(), settings);
+    window.编辑框1->setText(QString::fromUtf8("星海"));
+    window.按钮1->click();
+    ASSERT_EQ(window.超级列表框1->topLevelItemCount(), 3);
+    EXPECT_EQ(window.超级列表框1->topLevelItem(0)->text(1), QString::fromUtf8("星海之书"));
+    window.超级列表框1->topLevelItem(0)->setSelected(true);
+    window.按钮2->click();
+    ASSERT_TRUE(WaitFor([&] { return window.按钮1->isEnabled() && window.按钮2->isEnabled(); }));
+    EXPECT_TRUE(test::SameBytes(ReadWholeFile(out_ / "星海之书.txt"), c.bytes));
+  }
+  fs::remove_all(program);
 }
 
 }  // namespace

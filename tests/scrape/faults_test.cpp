@@ -412,7 +412,7 @@ TEST_F(FaultsTest, ACatalogueCutOffInItsChunksNeverShortensTheBook) {
     site_.Set(TestBook::CataloguePath(), FaultySite::ChunkedCut(book_.CataloguePage(), cut));
     std::ofstream(BookFile(), std::ios::binary) << book_.File();
 
-    EXPECT_EQ(Export(), G("无法获取章节目录,请稍后重试"));
+    EXPECT_EQ(Export(), Gbk("无法获取章节目录,请稍后重试"));
     EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File()));
     EXPECT_EQ(site_.Hits(TestBook::CataloguePath()), settings_.pageTries);
     EXPECT_EQ(Written(), std::vector<std::string>{"故障之书.txt"});
@@ -511,8 +511,8 @@ TEST_F(FaultsTest, ABookFileHeldOpenByAnotherProgramStaysAsItWas) {
   if (!hold.ok()) GTEST_SKIP() << hold.why();
 
   const Text path =
-      Utf8ToGbk(settings_.outputDirectory + "/" + test::Utf8Of(BookFile().filename()));
-  EXPECT_EQ(Export(), G("文件正被其他程序使用:") + path);
+      Utf8ToText(ShownPath(settings_.outputDirectory + "/" + test::Utf8Of(BookFile().filename())));
+  EXPECT_EQ(Export(), Gbk("文件正被其他程序使用:") + path);
   EXPECT_EQ(Ui().StatusTip(), path);
   EXPECT_EQ(ReadWholeFile(BookFile()), kOldContent);
   EXPECT_EQ(Written(), std::vector<std::string>{"故障之书.txt"});
@@ -520,16 +520,22 @@ TEST_F(FaultsTest, ABookFileHeldOpenByAnotherProgramStaysAsItWas) {
 
 // --- bytes that are no proper code page 936 ------------------------------------
 
-TEST_F(FaultsTest, InvalidBytesInAChapterReachTheFileUnchanged) {
-  // 0x80 and 0xFF lead no code page 936 character, 0x7F is never a second
-  // byte; the page ends with a lone lead byte
+// Bytes that hold no character come in as "?", so nothing of them can hide a
+// marker or reach a book as garbage; 0x80 is the euro sign and stays 0x80 in a
+// code page 936 book.
+TEST_F(FaultsTest, InvalidBytesInAChapterBecomeQuestionMarks) {
+  // 0xFF leads no character, 0x7F is never a second byte; the page ends with
+  // a lone lead byte
   const Text odd =
       "ab\x80"
       "c\xff"
       "d\x81\x7f";
   site_.Set(TestBook::ChapterPath(2),
             FaultySite::Ok(TestBook::ChapterPageWith(odd + "&nbsp;e<br />f") + "\x81"));
-  book_.cleaned[1] = odd + " e\r\nf";
+  book_.cleaned[1] =
+      "ab\x80"
+      "c??"
+      " e\r\nf";
 
   EXPECT_EQ(Export(), Done());
   EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File()));

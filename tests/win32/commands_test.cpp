@@ -12,6 +12,7 @@
 #include "support/fixture_site.h"
 #include "support/host.h"
 #include "support/scratch_dir.h"
+#include "support/second_site.h"
 #include "support/site_files.h"
 #include "support/site_settings.h"
 #include "text/files.h"
@@ -300,6 +301,55 @@ TEST_F(SiteFileTest, InTheSettingsFolder) {
   ScopedEnv appData("APPDATA", Utf8((dir_.Root() / L"appdata").wstring()));
   ExportsTheFixtureBook(dir_.Root() / L"appdata" / L"Vellumara");
 }
+
+// A UTF-8 site described only by its file: through the window, every
+// character of its pages reaches the book in each encoding (a GBK book holds
+// each one GBK lacks as one "?").
+class Utf8SiteTest : public Win32WindowTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  SecondSite second_;
+  ScratchDir dir_;
+};
+
+TEST_P(Utf8SiteTest, ReachesTheBookWhole) {
+  const std::string encoding = GetParam();
+  const std::string utf8 = ExpectedStarBookUtf8();
+  std::string expected;
+  if (encoding == "gbk") {
+    expected = ExpectedStarBookGbk();
+  } else if (encoding == "gb18030") {
+    const Bytes gb18030 = EncodeText(Utf8ToText(utf8), Charset::kGb18030);
+    expected.assign(gb18030.begin(), gb18030.end());
+  } else {
+    expected = (encoding == "utf-8-bom" ? "\xef\xbb\xbf" : "") + utf8;
+  }
+  std::string file = second_.SiteFile();
+  file.replace(file.find("encoding = gbk"), 14, "encoding = " + encoding);
+  WriteSiteFile(dir_.Root() / L"program", file);
+  SiteSettings settings =
+      StartSite(SiteSettings{}, SiteFilePlaces(Utf8((dir_.Root() / L"program").wstring()), ""));
+  settings.outputDirectory = Utf8(dir_.Out().wstring());
+  settings.pause = [](std::chrono::milliseconds) {};
+  AttachCommands(c_, settings);
+  SetWindowTextW(window_->编辑框1, Wide("星海").c_str());
+  SendMessageW(window_->按钮1, BM_CLICK, 0, 0);
+  ASSERT_EQ(SendMessageW(window_->超级列表框1, LVM_GETITEMCOUNT, 0, 0), 3);
+  Select(window_->超级列表框1, 0);
+  SendMessageW(window_->按钮2, BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitWhilePumping(
+      [this] { return IsWindowEnabled(window_->按钮1) && IsWindowEnabled(window_->按钮2); }));
+  EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / L"星海之书.txt"), expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoding, Utf8SiteTest,
+                         ::testing::Values("gbk", "gb18030", "utf-8", "utf-8-bom"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& ch : name) {
+                             if (ch == '-') ch = '_';
+                           }
+                           return name;
+                         });
 
 class CloseWhileBusyTest : public ::testing::TestWithParam<const wchar_t*> {};
 
