@@ -175,7 +175,8 @@ TEST_F(FixtureBySiteFileTest, BooksGoToTheFolderTheFileNames) {
   EXPECT_EQ(window.Export(0), Gbk("书籍:测试之书的所有章节已生成TXT文本在指定目录下"));
   const std::filesystem::path book = ProgramDir() / u8"书库" / u8"测试之书.txt";
   EXPECT_TRUE(SameBytes(ReadWholeFile(book), test::ExpectedBookOne()));
-  EXPECT_EQ(window.StatusTip(), Gbk(test::Utf8Of(ProgramDir()) + "/书库/测试之书.txt"));
+  EXPECT_EQ(window.StatusTip(),
+            Utf8ToText(ShownPath(test::Utf8Of(ProgramDir()) + "/书库/测试之书.txt")));
 }
 
 TEST_F(FixtureBySiteFileTest, ThePauseKeepsRequestsToTheSiteApart) {
