@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "text/codepage_steps.h"
+#include "text/codepage.h"
 
 namespace vellumara {
 namespace {
