@@ -36,12 +36,6 @@ void ChapterFeed::Post(ChapterEvent event) {
 void ChapterFeed::Produce() {
   const ChapterSource& source = sources_[produced_++];
   ChapterEvent result;
-  if (source.known) {
-    // had before: says nothing of whether the site still answers
-    result.text = *source.known;
-    Post(std::move(result));
-    return;
-  }
   // A site that stops answering would otherwise cost every remaining chapter
   // its tries and time-outs: hours for a long book.
   const bool siteGone = failuresInARow_ >= settings_.maxFailuresInARow;

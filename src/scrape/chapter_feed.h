@@ -42,8 +42,6 @@ struct ChapterEvent {
 // Where one chapter's text comes from.
 struct ChapterSource {
   std::optional<Text> address;  // its page; nullopt: not to be asked for
-  const Text* known = nullptr;  // its text, already had: the page is not asked for. The
-                                // caller keeps it alive while the feed runs.
 };
 
 class ChapterFeed {
@@ -51,7 +49,7 @@ class ChapterFeed {
   // The text of a chapter's page; nullopt when the page does not hold one.
   using Cut = std::function<std::optional<Text>(const Page& page)>;
 
-  // sources: each chapter's page (in charset) or text. After
+  // sources: each chapter's page, in charset. After
   // settings.maxFailuresInARow chapters in a row without text the site is
   // taken as gone and the rest are not asked for.
   ChapterFeed(std::vector<ChapterSource> sources, Charset charset, const SiteSettings& settings,
@@ -60,9 +58,6 @@ class ChapterFeed {
   ~ChapterFeed();
   ChapterFeed(const ChapterFeed&) = delete;
   ChapterFeed& operator=(const ChapterFeed&) = delete;
-
-  // Source: where chapter index (from 0) comes from.
-  [[nodiscard]] const ChapterSource& Source(std::size_t index) const { return sources_[index]; }
 
   // Next: the next event, waiting for it. Called once more than there are
   // retries and chapters, it waits for ever.
