@@ -1,5 +1,6 @@
 #include "scrape/export.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -267,11 +268,26 @@ struct BookPaths {
   std::string incompleteName;  // as the status names it
 };
 
+// IncompleteFileName: the name of the gappy file of the book called name:
+// the mark after the name, the name shortened where the whole would not fit.
+std::optional<std::string> IncompleteFileName(const Text& name) {
+  const std::string end = TextToUtf8(ConcatText(ScrapePhrases().incompleteMark, ".txt"));
+  Text shorter = name;
+  while (!shorter.empty()) {
+    std::optional<std::string> file =
+        BookFileName(ConcatText(shorter, ScrapePhrases().incompleteMark));
+    if (file && file->ends_with(end)) return file;
+    std::size_t last = 0;
+    for (std::size_t at = 0; at < shorter.size(); at += CharacterLength(shorter, at)) last = at;
+    shorter.resize(last);
+  }
+  return std::nullopt;
+}
+
 BookPaths PathsOf(const Destination& destination, const Text& name) {
   BookPaths paths;
   paths.complete = ConcatText(destination.directory, "/", *BookFileName(name));
-  const std::optional<std::string> incomplete =
-      BookFileName(ConcatText(name, ScrapePhrases().incompleteMark));
+  const std::optional<std::string> incomplete = IncompleteFileName(name);
   if (incomplete) {
     paths.incomplete = ConcatText(destination.directory, "/", *incomplete);
     paths.incompleteName = *incomplete;
@@ -301,6 +317,16 @@ Text FileText(const std::optional<std::string>& path, BookEncoding encoding) {
   return bytes ? DecodeText(*bytes, CharsetOf(encoding)) : Text();
 }
 
+// WritesSameBytes: whether writing text in encoding gives the bytes of the
+// file at path (not so for a file written in another encoding).
+bool WritesSameBytes(const std::string& path, const Text& text, BookEncoding encoding) {
+  const std::optional<Bytes> bytes = ReadWholeFile(path);
+  const std::string again = BookBytes(text, encoding);
+  return bytes &&
+         std::equal(again.begin(), again.end(), bytes->begin(), bytes->end(),
+                    [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
+}
+
 // The book's earlier files, read back for an update.
 struct EarlierBook {
   Text complete, incomplete;  // the files' texts: the kept views point into them
@@ -323,7 +349,8 @@ void ReadEarlierBook(const BookPaths& paths, const Text& name, const std::vector
     earlier.kept[i] = complete.texts[i] ? complete.texts[i] : incomplete.texts[i];
     if (earlier.kept[i]) ++earlier.count;
   }
-  earlier.upToDate = complete.upToDate;
+  earlier.upToDate =
+      complete.upToDate && WritesSameBytes(paths.complete, earlier.complete, encoding);
 }
 
 // WriteBook: the buffer's text into the book's file, and the final status. A

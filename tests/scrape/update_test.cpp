@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 
 #include "scrape/commands.h"
 #include "scrape/export.h"
+#include "scrape/site_description.h"
 #include "support/bytes.h"
 #include "support/fake_window.h"
 #include "support/faulty_site.h"
@@ -203,6 +205,22 @@ TEST_F(BookUpdateTest, ABookThatIsUpToDateIsLeftAsItIs) {
   EXPECT_EQ(std::filesystem::last_write_time(File()), stamp);
 }
 
+TEST_F(BookUpdateTest, AFileInAnotherEncodingIsWrittenAgain) {
+  // UTF-8 first, then the same with a byte-order mark: every chapter is
+  // kept, but the file no longer is what an export writes
+  SiteDescription site = BuiltInSite(settings_.searchEndpoint, settings_.siteBase);
+  site.encoding = BookEncoding::kUtf8;
+  settings_.siteFile = site;
+  RunOnce();
+  settings_.siteFile->encoding = BookEncoding::kUtf8Bom;
+  const Seen run = RunOnce();
+  EXPECT_EQ(book_.Asked(site_), Chapters({}));
+  EXPECT_EQ(run.status, Gbk("书籍:长路的所有章节已生成TXT文本在程序目录下"));
+  const std::string file = test::ReadWholeFile(File());
+  EXPECT_TRUE(file.starts_with("\xEF\xBB\xBF"));
+  EXPECT_TRUE(SameBytes(file, Fresh()));
+}
+
 TEST_F(BookUpdateTest, AChapterMayComeFromTheGappyFileBesideTheCompleteOne) {
   RunOnce();
   // chapter 13 comes and is had, 14 comes and is lost: the gappy book goes
@@ -245,6 +263,120 @@ TEST_F(BookUpdateTest, AFileThatIsNotThisBooksIsReplaced) {
     EXPECT_EQ(book_.Asked(site_), Chapters({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_TRUE(SameBytes(test::ReadWholeFile(File()), fresh));
   }
+}
+
+// --- at random ---------------------------------------------------------------
+
+// A random book whose titles repeat and whose texts hold blank lines and
+// lines that are the exact headers of other chapters; then the site drops,
+// adds, renames and moves chapters. The update must write what a fresh
+// export writes, byte for byte.
+class RandomUpdate {
+ public:
+  explicit RandomUpdate(unsigned seed) : random_(seed) {}
+
+  std::vector<Chapter> Book() {
+    std::vector<Chapter> chapters;
+    const int count = Between(1, 16);
+    for (int i = 0; i < count; ++i) chapters.push_back({next_++, PoolTitle(), ""});
+    for (Chapter& c : chapters) c.raw = TextFor(chapters);
+    return chapters;
+  }
+
+  // Change: one to four random changes of the site's book.
+  void Change(std::vector<Chapter>& chapters) {
+    for (int n = Between(1, 4); n > 0; --n) {
+      const int at = chapters.empty() ? 0 : Between(0, static_cast<int>(chapters.size()) - 1);
+      switch (Between(0, 3)) {
+        case 0:  // dropped
+          if (chapters.size() > 1) chapters.erase(chapters.begin() + at);
+          break;
+        case 1:  // added somewhere
+          chapters.insert(chapters.begin() + Between(0, static_cast<int>(chapters.size())),
+                          Chapter{next_++, FreshTitle(), TextFor(chapters)});
+          break;
+        case 2:  // renamed
+          if (!chapters.empty()) chapters[static_cast<std::size_t>(at)].title = FreshTitle();
+          break;
+        default:  // moved, but never past a chapter of the same title: that
+                  // is the site changing both texts in place, which no
+                  // update sees, as it sees no text changed in place
+          if (!chapters.empty()) {
+            const Chapter moved = chapters[static_cast<std::size_t>(at)];
+            chapters.erase(chapters.begin() + at);
+            const int to = Between(0, static_cast<int>(chapters.size()));
+            const auto low = chapters.begin() + std::min(at, to);
+            const auto high = chapters.begin() + std::max(at, to);
+            const bool passesTwin =
+                std::any_of(low, high, [&](const Chapter& c) { return c.title == moved.title; });
+            chapters.insert(chapters.begin() + (passesTwin ? at : to), moved);
+          }
+      }
+    }
+  }
+
+  int Between(int low, int high) { return std::uniform_int_distribution(low, high)(random_); }
+
+ private:
+  Text PoolTitle() {
+    static const char* const kPool[] = {"第一章", "第二章 夜", "楔子", "尾声", "Chapter 1"};
+    return Gbk(kPool[Between(0, 4)]);
+  }
+  Text FreshTitle() { return Gbk("新的一章 ") + std::to_string(next_ * 7 + Between(0, 6)); }
+
+  // TextFor: a chapter text of indented paragraphs, now and then with a
+  // blank line between them; three line breaks in a row become a blank line
+  // in the file. One chapter in six also holds a title, or the exact header
+  // of another chapter of the book, on a line of its own.
+  Text TextFor(const std::vector<Chapter>& book) {
+    const Text blank = "<br /><br /><br />";
+    Text text;
+    for (int n = Between(0, 6); n > 0; --n) {
+      switch (Between(0, 3)) {
+        case 0:
+          text += "<br />&nbsp;&nbsp;";
+          break;
+        case 1:
+          text += blank + "&nbsp;&nbsp;";
+          break;
+        default:
+          text += Gbk("山路弯弯，");
+      }
+    }
+    if (Between(0, 5) == 0) {
+      const bool other = !book.empty() && Between(0, 1) == 0;
+      const Text title =
+          other
+              ? book[static_cast<std::size_t>(Between(0, static_cast<int>(book.size()) - 1))].title
+              : PoolTitle();
+      text += blank + title + (Between(0, 1) == 0 ? blank : Text());
+    }
+    return text;
+  }
+
+  std::mt19937 random_;
+  int next_ = 1;
+};
+
+TEST_F(BookUpdateTest, AnUpdateWritesWhatAFreshExportWrites) {
+  int kept = 0;  // chapters the updates took from their files
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RandomUpdate random(seed);
+    std::filesystem::remove(File());
+    book_.Chapters() = random.Book();
+    // now and then the first run loses a chapter
+    book_.Lost().clear();
+    if (random.Between(0, 2) == 0) book_.Lost().insert(book_.Chapters().front().id);
+    RunOnce();
+    book_.Lost().clear();
+    random.Change(book_.Chapters());
+    RunOnce();
+    kept += static_cast<int>(book_.Chapters().size() + 2 - book_.Asked(site_).size());
+    ASSERT_TRUE(SameBytes(test::ReadWholeFile(File()), Fresh()));
+  }
+  // the rounds are no fresh exports in disguise
+  EXPECT_GT(kept, 50);
 }
 
 }  // namespace
