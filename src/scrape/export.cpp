@@ -187,10 +187,15 @@ std::vector<ChapterSource> ChapterSources(const Catalogue& catalogue, const Kept
   const CataloguePageMarkers& m = site.cataloguePage;
   std::vector<ChapterSource> sources;
   for (int i = 1; i <= TextListCount(catalogue.entries); ++i) {
-    if (kept[static_cast<std::size_t>(i - 1)]) continue;
+    const auto at = static_cast<std::size_t>(i - 1);
+    if (kept[at]) continue;
     const Text link =
         TextBetween(TextListItem(catalogue.entries, i), m.chapterLinkStart, m.chapterLinkEnd);
-    sources.push_back({PageLink(link, catalogue.address, site.base, LinkRuleOf(settings))});
+    ChapterSource source;
+    source.address = PageLink(link, catalogue.address, site.base, LinkRuleOf(settings));
+    source.afterFetched = at > 0 && !kept[at - 1];
+    if (at > 0) source.afterKept = kept[at - 1];
+    sources.push_back(std::move(source));
   }
   return sources;
 }
@@ -210,8 +215,10 @@ void CollectChapters(const Catalogue& catalogue, const std::vector<Text>& titles
   const ChapterPageMarkers& chapter = site.chapterPage;
   std::vector<ChapterSource> sources = ChapterSources(catalogue, kept, site, settings);
   const int toFetch = static_cast<int>(sources.size());
-  ChapterFeed feed(std::move(sources), site.pageCharset, settings,
-                   [&chapter](const Page& page) { return ChapterText(page, chapter); });
+  ChapterFeed feed(
+      std::move(sources), site.pageCharset, settings,
+      [&chapter](const Page& page) { return ChapterText(page, chapter); },
+      [&chapter](const Text& text) { return ReplacePairs(text, chapter.clean); });
   ProgressShow(0, toFetch);
   Text pending;  // kept chapters not yet in the buffer
   int fetched = 0;

@@ -262,6 +262,35 @@ TEST_F(SecondExportTest, AGappyExportGoesBesideACompleteFile) {
   EXPECT_EQ(Export(settings_), Gbk("书籍:重来之书已生成TXT文本在程序目录下,其中1章获取失败"));
 }
 
+TEST_F(SecondExportTest, APageThatRepeatsTheChapterBeforeItIsFetchedAgain) {
+  using test::FaultySite;
+  using test::TestBook;
+  // chapter 2 first comes as chapter 1's page; chapter 3 truly repeats 2
+  site_.Set(TestBook::ChapterPath(2), FaultySite::Once(FaultySite::Ok(book_.ChapterPage(1)),
+                                                       FaultySite::Ok(book_.ChapterPage(2))));
+  site_.Set(TestBook::ChapterPath(3), FaultySite::Ok(book_.ChapterPage(2)));
+  test::TestBook twins = book_;
+  twins.cleaned[2] = twins.cleaned[1];
+  EXPECT_EQ(Export(settings_), Gbk("书籍:重来之书的所有章节已生成TXT文本在程序目录下"));
+  EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), twins.File()));
+  EXPECT_EQ(site_.Hits(TestBook::ChapterPath(1)), 1);
+  EXPECT_EQ(site_.Hits(TestBook::ChapterPath(2)), 2);
+  EXPECT_EQ(site_.Hits(TestBook::ChapterPath(3)), 2);
+
+  // an update: the new chapter 4 first comes as the kept chapter 3's page
+  std::filesystem::remove(BookFile());
+  book_.Publish(site_);
+  Export(settings_);
+  const test::TestBook longer = test::TestBook::Make(book_.name, 4);
+  longer.Publish(site_);
+  site_.Set(TestBook::ChapterPath(4), FaultySite::Once(FaultySite::Ok(longer.ChapterPage(3)),
+                                                       FaultySite::Ok(longer.ChapterPage(4))));
+  EXPECT_EQ(Export(settings_), Gbk("书籍:重来之书的所有章节已生成TXT文本在程序目录下"));
+  EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), longer.File()));
+  EXPECT_EQ(site_.Hits(TestBook::ChapterPath(3)), 0);
+  EXPECT_EQ(site_.Hits(TestBook::ChapterPath(4)), 2);
+}
+
 TEST_F(SecondExportTest, AProgramDirectoryThatCannotBeWrittenSendsTheBookToDocuments) {
   SiteSettings settings = settings_;
   settings.outputDirectory.clear();
