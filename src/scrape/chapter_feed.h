@@ -2,7 +2,7 @@
 // while the export shows each one in the window: the window's work never
 // waits for the network, nor the network for the window.
 //
-//   ChapterFeed feed(sources, Charset::kGbk, settings, CutChapterText);
+//   ChapterFeed feed(sources, Charset::kGbk, settings, CutChapterText, CleanChapterText);
 //   for (int i = 0; i < count; ++i) {
 //     SetStatus(...);
 //     ChapterEvent event;
