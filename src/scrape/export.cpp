@@ -317,11 +317,31 @@ Charset CharsetOf(BookEncoding encoding) {
 }
 
 // FileText: the text of the book file at path, read in encoding; empty when
-// there is none.
-Text FileText(const std::optional<std::string>& path, BookEncoding encoding) {
+// there is none. cut: the file ends in part of a character (read as '?'), so
+// it was cut off.
+Text FileText(const std::optional<std::string>& path, BookEncoding encoding, bool& cut) {
+  cut = false;
   if (!path) return {};
   const std::optional<Bytes> bytes = ReadWholeFile(*path);
-  return bytes ? DecodeText(*bytes, CharsetOf(encoding)) : Text();
+  if (!bytes) return {};
+  Text text = DecodeText(*bytes, CharsetOf(encoding));
+  cut = !bytes->empty() && bytes->back() != '?' && text.ends_with('?');
+  return text;
+}
+
+// KeptOf: what the earlier file text of the book gives the entries titled
+// titles; a file cut off gives up the chapter it ends in.
+KeptChapters KeptOf(const Text& text, bool cut, const Text& name, const std::vector<Text>& titles) {
+  KeptChapters kept = KeptChaptersOf(text, name, titles, ScrapePhrases().chapterFailed);
+  if (!cut) return kept;
+  for (std::optional<std::string_view>& chapter : kept.texts) {
+    if (chapter && chapter->data() + chapter->size() == text.data() + text.size()) {
+      chapter.reset();
+      --kept.count;
+      kept.upToDate = false;
+    }
+  }
+  return kept;
 }
 
 // WritesSameBytes: whether writing text in encoding gives the bytes of the
@@ -346,11 +366,12 @@ struct EarlierBook {
 // name whose catalogue has titles.
 void ReadEarlierBook(const BookPaths& paths, const Text& name, const std::vector<Text>& titles,
                      BookEncoding encoding, EarlierBook& earlier) {
-  earlier.complete = FileText(paths.complete, encoding);
-  earlier.incomplete = FileText(paths.incomplete, encoding);
-  const Text& placeholder = ScrapePhrases().chapterFailed;
-  const KeptChapters complete = KeptChaptersOf(earlier.complete, name, titles, placeholder);
-  const KeptChapters incomplete = KeptChaptersOf(earlier.incomplete, name, titles, placeholder);
+  bool completeCut = false;
+  bool incompleteCut = false;
+  earlier.complete = FileText(paths.complete, encoding, completeCut);
+  earlier.incomplete = FileText(paths.incomplete, encoding, incompleteCut);
+  const KeptChapters complete = KeptOf(earlier.complete, completeCut, name, titles);
+  const KeptChapters incomplete = KeptOf(earlier.incomplete, incompleteCut, name, titles);
   earlier.kept.assign(titles.size(), std::nullopt);
   for (std::size_t i = 0; i < titles.size(); ++i) {
     earlier.kept[i] = complete.texts[i] ? complete.texts[i] : incomplete.texts[i];

@@ -265,6 +265,38 @@ TEST_F(BookUpdateTest, AFileThatIsNotThisBooksIsReplaced) {
   }
 }
 
+TEST_F(BookUpdateTest, AFileChangedByHandGivesUpTheChaptersConcerned) {
+  RunOnce();
+  const std::string whole = test::ReadWholeFile(File());
+  const std::string fifth = Gbk("\r\n\r\n第5章 路\r\n\r\n");
+  const std::string ninth = Gbk("\r\n\r\n第9章 路");
+  std::string edited = whole;
+  edited.replace(edited.find(fifth), fifth.size(), Gbk("\r\n\r\n第五章 路\r\n\r\n"));
+  const struct {
+    const char* what;
+    std::string file;
+    std::vector<std::string> asked;
+  } cases[] = {
+      // the edited header lies in chapter 4's text now, as a dropped one would
+      {"one title edited", edited, Chapters({4, 5})},
+      // chapter 8 ends in part of the next header: it may be cut short
+      {"cut inside a header", whole.substr(0, whole.find(ninth) + 7), Chapters({8, 9, 10, 11, 12})},
+      // the file ends in half a character, which reads as '?'
+      {"cut inside a character", whole.substr(0, whole.find(ninth) + 5),
+       Chapters({8, 9, 10, 11, 12})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::ofstream out(File(), std::ios::binary | std::ios::trunc);
+      out << c.file;
+    }
+    RunOnce();
+    EXPECT_EQ(book_.Asked(site_), c.asked);
+    EXPECT_TRUE(SameBytes(test::ReadWholeFile(File()), whole));
+  }
+}
+
 // --- at random ---------------------------------------------------------------
 
 // A random book whose titles repeat and whose texts hold blank lines and
