@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "text/codepage.h"
+#include "text/codepage_steps.h"
 
 namespace vellumara {
 namespace {

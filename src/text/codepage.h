@@ -78,13 +78,4 @@ enum class Charset { kGbk, kGb18030, kUtf8, kUtf8Bom };
 // GbkToUtf8: code page 936 bytes as UTF-8.
 [[nodiscard]] std::string GbkToUtf8(std::string_view text);
 
-namespace internal {
-
-// Utf8CharLength: length of the well-formed UTF-8 character at p, one of
-// `left` >= 1 bytes (no overlong forms, no surrogates, nothing above
-// U+10FFFF), or 0 when the bytes there are not one.
-[[nodiscard]] std::size_t Utf8CharLength(const unsigned char* p, std::size_t left);
-
-}  // namespace internal
-
 }  // namespace vellumara
