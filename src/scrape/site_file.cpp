@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "text/codepage_steps.h"
+#include "text/codepage.h"
 
 namespace vellumara {
 namespace {
@@ -562,7 +562,7 @@ std::optional<SiteFileError> CheckBytes(std::string_view bytes) {
     if (p[i] == '\r' && (i + 1 == bytes.size() || p[i + 1] != '\n')) {
       return fail(SiteFileFault::kBadLine, i, "行尾只能是 CR LF 或 LF");
     }
-    const std::size_t n = internal::Utf8CharLength(p + i, bytes.size() - i);
+    const std::size_t n = Utf8CharacterLength(bytes, i);
     if (n == 0) return fail(SiteFileFault::kNotUtf8, i, "文件不是 UTF-8 编码");
     i += n;
   }

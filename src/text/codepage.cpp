@@ -376,6 +376,12 @@ std::string FromUtf16(std::u16string_view text, Charset charset) {
   return out;
 }
 
+std::size_t Utf8CharacterLength(std::string_view bytes, std::size_t at) {
+  if (at >= bytes.size()) return 0;
+  return Utf8CharLength(reinterpret_cast<const unsigned char*>(bytes.data()) + at,
+                        bytes.size() - at);
+}
+
 std::size_t CharacterLength(std::string_view text, std::size_t at) {
   if (at >= text.size()) return 0;
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };

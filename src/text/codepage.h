@@ -71,6 +71,11 @@ enum class Charset { kGbk, kGb18030, kUtf8, kUtf8Bom };
 // that must not split a character: a file name, a line a window shows.
 [[nodiscard]] std::size_t CharacterLength(std::string_view text, std::size_t at);
 
+// Utf8CharacterLength: the length of the well-formed UTF-8 character at byte
+// at of bytes (no overlong forms, no surrogates, nothing above U+10FFFF), or 0
+// when the bytes there are none (or at is past the end).
+[[nodiscard]] std::size_t Utf8CharacterLength(std::string_view bytes, std::size_t at);
+
 // Utf8ToGbk: UTF-8 as code page 936 text, ending before the first NUL byte.
 [[nodiscard]] Text Utf8ToGbk(const Bytes& data);
 [[nodiscard]] Text Utf8ToGbk(std::string_view data);
