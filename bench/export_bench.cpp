@@ -297,8 +297,6 @@ int main(int argc, char** argv) {
   settings.searchEndpoint = base + "/cse/search?q=";
   settings.siteBase = base;
   settings.outputDirectory = out.string();
-  // Every turn is a whole export: nothing comes from the turn before.
-  settings.rememberedBytes = 0;
   AttachCommands(window.controls(), settings);
 
   window.编辑框1->setText(QString::fromUtf8("基准"));
@@ -323,6 +321,8 @@ int main(int argc, char** argv) {
   std::optional<CpuUse> curlCpu;
   std::uintmax_t size = 0;
   for (int run = 1; run <= options.repeat; ++run) {
+    // Every turn is a whole export: the turn before leaves no file to update.
+    fs::remove(book);
     const CpuUse cpuBefore = CpuUseSelf();
     const auto start = std::chrono::steady_clock::now();
     window.按钮2->click();

@@ -50,18 +50,24 @@ std::size_t LineEnd(const std::vector<std::size_t>& breaks, std::size_t at) {
 // SegmentsOf: the chapters of body (the file after the name and its break),
 // split at every header "\r\n\r\n" + title + "\r\n\r\n" of a catalogue title;
 // empty unless body begins with such a header. Where a text ends in line
-// breaks, the header is the one that leaves the title whole.
+// breaks, the header is the one that leaves the title whole. hidden: two
+// headers share a break ("\r\n\r\nA\r\n\r\nB\r\n\r\n"), so one of them
+// lies in a text, and which one the file cannot say.
 std::vector<Segment> SegmentsOf(std::string_view body,
-                                const std::unordered_set<std::string_view>& titles) {
+                                const std::unordered_set<std::string_view>& titles, bool& hidden) {
   const std::vector<std::size_t> breaks = BreakPositions(body);
   std::vector<Segment> segments;
   std::size_t earliest = 0;  // a header may not share the break ending the last one
+  hidden = false;
   for (const std::size_t at : breaks) {
-    if (at < earliest) continue;
     const std::size_t end = LineEnd(breaks, at);
     if (end == kNone) break;
     const std::string_view line = body.substr(at + kBreak.size(), end - at - kBreak.size());
     if (!titles.contains(line)) continue;
+    if (at < earliest) {
+      hidden = true;  // it overlaps the last header
+      continue;
+    }
     if (segments.empty() && at != 0) return {};
     if (!segments.empty()) segments.back().textEnd = at;
     segments.push_back({line, end + kBreak.size(), body.size()});
@@ -188,9 +194,13 @@ KeptChapters KeptChaptersOf(std::string_view file, std::string_view name,
   for (const Text& title : titles) {
     if (Matchable(title)) matchable.insert(title);
   }
-  const std::vector<Segment> segments = SegmentsOf(body, matchable);
+  bool hidden = false;
+  const std::vector<Segment> segments = SegmentsOf(body, matchable, hidden);
   if (segments.empty()) return kept;
   kept.ours = true;
+  // A header hidden by another throws the order and the counts of the
+  // headers off, anywhere in the file: nothing of it can be trusted.
+  if (hidden) return kept;
 
   const std::vector<bool> overCounted = OverCounted(titles, segments);
   const std::vector<int> match = MatchInOrder(titles, segments, overCounted);

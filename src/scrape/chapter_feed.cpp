@@ -6,8 +6,12 @@
 namespace vellumara {
 
 ChapterFeed::ChapterFeed(std::vector<ChapterSource> sources, Charset charset,
-                         const SiteSettings& settings, Cut cut)
-    : sources_(std::move(sources)), charset_(charset), settings_(settings), cut_(std::move(cut)) {
+                         const SiteSettings& settings, Cut cut, Clean clean)
+    : sources_(std::move(sources)),
+      charset_(charset),
+      settings_(settings),
+      cut_(std::move(cut)),
+      clean_(std::move(clean)) {
   try {
     thread_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
@@ -33,33 +37,44 @@ void ChapterFeed::Post(ChapterEvent event) {
   changed_.notify_all();
 }
 
+std::optional<Text> ChapterFeed::Fetch(const Text& address) {
+  const Page page =
+      FetchPage(address, charset_, settings_, [this](int attempt, std::chrono::milliseconds pause) {
+        ChapterEvent retry;
+        retry.retry = true;
+        retry.attempt = attempt;
+        retry.pause = pause;
+        Post(std::move(retry));
+      });
+  return cut_(page);
+}
+
+bool ChapterFeed::Repeats(const ChapterSource& source, const Text& text) const {
+  if (text.empty()) return false;
+  if (source.afterFetched) return last_ && *last_ == text;
+  return source.afterKept && clean_(text) == *source.afterKept;
+}
+
 void ChapterFeed::Produce() {
   const ChapterSource& source = sources_[produced_++];
   ChapterEvent result;
-  if (source.known) {
-    // had before: says nothing of whether the site still answers
-    result.text = *source.known;
-    Post(std::move(result));
-    return;
-  }
   // A site that stops answering would otherwise cost every remaining chapter
   // its tries and time-outs: hours for a long book.
   const bool siteGone = failuresInARow_ >= settings_.maxFailuresInARow;
   if (source.address && !siteGone) {
-    Page page = FetchPage(*source.address, charset_, settings_,
-                          [this](int attempt, std::chrono::milliseconds pause) {
-                            ChapterEvent retry;
-                            retry.retry = true;
-                            retry.attempt = attempt;
-                            retry.pause = pause;
-                            Post(std::move(retry));
-                          });
-    result.text = cut_(page);
+    result.text = Fetch(*source.address);
+    if (result.text && Repeats(source, *result.text)) {
+      // the page before, served again, or a chapter that truly repeats it:
+      // a second fetch tells
+      std::optional<Text> again = Fetch(*source.address);
+      if (again) result.text = std::move(again);
+    }
   } else if (source.address) {
     result.firstGivenUp = !gaveUp_;
     gaveUp_ = true;
   }
   failuresInARow_ = result.text ? 0 : failuresInARow_ + 1;
+  last_ = result.text;
   Post(std::move(result));
 }
 

@@ -2,7 +2,7 @@
 // while the export shows each one in the window: the window's work never
 // waits for the network, nor the network for the window.
 //
-//   ChapterFeed feed(sources, Charset::kGbk, settings, CutChapterText);
+//   ChapterFeed feed(sources, Charset::kGbk, settings, CutChapterText, CleanChapterText);
 //   for (int i = 0; i < count; ++i) {
 //     SetStatus(...);
 //     ChapterEvent event;
@@ -21,6 +21,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -42,27 +43,31 @@ struct ChapterEvent {
 // Where one chapter's text comes from.
 struct ChapterSource {
   std::optional<Text> address;  // its page; nullopt: not to be asked for
-  const Text* known = nullptr;  // its text, already had: the page is not asked for. The
-                                // caller keeps it alive while the feed runs.
+  // The chapter before it in the book: fetched as well (the source before
+  // this one), or kept with this cleaned text (a view the caller keeps
+  // alive while the feed runs), or neither (the first chapter).
+  bool afterFetched = false;
+  std::optional<std::string_view> afterKept;
 };
 
 class ChapterFeed {
  public:
   // The text of a chapter's page; nullopt when the page does not hold one.
   using Cut = std::function<std::optional<Text>(const Page& page)>;
+  // A chapter's text as the book holds it.
+  using Clean = std::function<Text(const Text& text)>;
 
-  // sources: each chapter's page (in charset) or text. After
+  // sources: each chapter's page, in charset. After
   // settings.maxFailuresInARow chapters in a row without text the site is
-  // taken as gone and the rest are not asked for.
+  // taken as gone and the rest are not asked for. A text that is the very
+  // text of the chapter before it, and not empty, is fetched once more:
+  // some sites now and then serve the page before.
   ChapterFeed(std::vector<ChapterSource> sources, Charset charset, const SiteSettings& settings,
-              Cut cut);
+              Cut cut, Clean clean);
   // Lets the page in flight finish and ends the thread.
   ~ChapterFeed();
   ChapterFeed(const ChapterFeed&) = delete;
   ChapterFeed& operator=(const ChapterFeed&) = delete;
-
-  // Source: where chapter index (from 0) comes from.
-  [[nodiscard]] const ChapterSource& Source(std::size_t index) const { return sources_[index]; }
 
   // Next: the next event, waiting for it. Called once more than there are
   // retries and chapters, it waits for ever.
@@ -75,12 +80,18 @@ class ChapterFeed {
   void Run();
   // Produce: fetches the next chapter here and posts its events.
   void Produce();
+  // Fetch: the text of the chapter's page at address, posting its retries.
+  std::optional<Text> Fetch(const Text& address);
+  // Repeats: whether text is the text of the chapter before source.
+  bool Repeats(const ChapterSource& source, const Text& text) const;
   void Post(ChapterEvent event);
 
   const std::vector<ChapterSource> sources_;
   const Charset charset_;
   const SiteSettings& settings_;
   const Cut cut_;
+  const Clean clean_;
+  std::optional<Text> last_;  // the text of the chapter fetched last; the producing thread's
   std::size_t produced_ = 0;  // chapters fetched or given up; the producing thread's
   int failuresInARow_ = 0;    // the producing thread's
   bool gaveUp_ = false;       // the producing thread's

@@ -17,7 +17,6 @@ namespace {
 struct CommandState {
   MainControls controls;
   SiteSettings settings;
-  BookMemory memory;  // the export worker's; exports never overlap
   std::atomic<bool> searching{false};
   std::atomic<bool> exporting{false};
 };
@@ -55,7 +54,7 @@ void RunExportWorker(const std::shared_ptr<CommandState>& state) {
   } else {
     const ExportReport report =
         ExportBook(ListCellText(c.超级列表框1, row, 0), ListCellText(c.超级列表框1, row, 1),
-                   c.编辑框2, state->settings, &state->memory);
+                   c.编辑框2, state->settings);
     // No search can run during an export, so the row is still the book's.
     ListSetCell(c.超级列表框1, row, kStateColumn,
                 OutcomeCell(report.written, report.failedChapters));

@@ -1,16 +1,21 @@
 #include "scrape/export.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "scrape/book_file.h"
 #include "scrape/chapter_feed.h"
 #include "scrape/file_name.h"
 #include "scrape/links.h"
 #include "scrape/pages.h"
 #include "scrape/phrases.h"
 #include "text/charsets.h"
+#include "text/codepage.h"
 #include "text/events.h"
 #include "text/files.h"
 #include "text/markers.h"
@@ -161,73 +166,90 @@ Text ChapterTitle(const Text& entry, const CataloguePageMarkers& m) {
   return TextMid(entry, start, end - start);
 }
 
-// ChapterSources: where each entry's text comes from: remembered from the
-// last export of this book, or its page on the site (none for a link that
-// would leave the site).
-std::vector<ChapterSource> ChapterSources(const Catalogue& catalogue, const SiteDescription& site,
-                                          const SiteSettings& settings, const BookMemory* memory) {
+// ChapterTitles: the title of every catalogue entry, in order.
+std::vector<Text> ChapterTitles(const Catalogue& catalogue, const CataloguePageMarkers& m) {
+  std::vector<Text> titles;
+  for (int i = 1; i <= TextListCount(catalogue.entries); ++i) {
+    titles.push_back(ChapterTitle(TextListItem(catalogue.entries, i), m));
+  }
+  return titles;
+}
+
+// Kept: per catalogue entry, the cleaned text an earlier file of the book
+// holds for it, or nothing when it is to be fetched.
+using Kept = std::vector<std::optional<std::string_view>>;
+
+// ChapterSources: the page of each entry that is not kept, in order (none
+// for a link that would leave the site).
+std::vector<ChapterSource> ChapterSources(const Catalogue& catalogue, const Kept& kept,
+                                          const SiteDescription& site,
+                                          const SiteSettings& settings) {
   const CataloguePageMarkers& m = site.cataloguePage;
   std::vector<ChapterSource> sources;
   for (int i = 1; i <= TextListCount(catalogue.entries); ++i) {
+    const auto at = static_cast<std::size_t>(i - 1);
+    if (kept[at]) continue;
     const Text link =
         TextBetween(TextListItem(catalogue.entries, i), m.chapterLinkStart, m.chapterLinkEnd);
     ChapterSource source;
     source.address = PageLink(link, catalogue.address, site.base, LinkRuleOf(settings));
-    if (source.address && memory != nullptr) {
-      const auto known = memory->chapters.find(*source.address);
-      if (known != memory->chapters.end()) source.known = &known->second;
-    }
+    source.afterFetched = at > 0 && !kept[at - 1];
+    if (at > 0) source.afterKept = kept[at - 1];
     sources.push_back(std::move(source));
   }
   return sources;
 }
 
-// Remember: keeps a chapter's text for the next export of the book, as long
-// as the memory stays within its cap.
-void Remember(BookMemory& memory, const Text& address, const Text& text, std::size_t cap) {
-  if (memory.bytes + text.size() > cap) return;
-  const auto [place, added] = memory.chapters.try_emplace(address, text);
-  if (added) memory.bytes += text.size();
-}
+// Kept chapters go into the buffer in pieces of about this size: each append
+// waits for the window's thread.
+constexpr std::size_t kKeptPiece = 1 << 20;
 
 // CollectChapters: every chapter's header and text, or the placeholder, into
-// buffer, in catalogue order; counts the lost ones in report and remembers the
-// texts had in memory. The pages are fetched on a thread of their own, so the
-// window's work for one chapter overlaps the fetching of the next.
-void CollectChapters(const Catalogue& catalogue, Control* buffer, const SiteDescription& site,
-                     const SiteSettings& settings, BookMemory* memory, ExportReport& report) {
-  const TextList& entries = catalogue.entries;
-  const int count = TextListCount(entries);
+// buffer, in catalogue order: a kept text as it is, the others fetched and
+// cleaned; counts the lost ones in report. The pages are fetched on a thread
+// of their own, so the window's work for one chapter overlaps the fetching of
+// the next.
+void CollectChapters(const Catalogue& catalogue, const std::vector<Text>& titles, const Kept& kept,
+                     Control* buffer, const SiteDescription& site, const SiteSettings& settings,
+                     ExportReport& report) {
   const ChapterPageMarkers& chapter = site.chapterPage;
-  ChapterFeed feed(ChapterSources(catalogue, site, settings, memory), site.pageCharset, settings,
-                   [&chapter](const Page& page) { return ChapterText(page, chapter); });
-  ProgressShow(0, count);
-  for (int i = 1; i <= count; ++i) {
+  std::vector<ChapterSource> sources = ChapterSources(catalogue, kept, site, settings);
+  const int toFetch = static_cast<int>(sources.size());
+  ChapterFeed feed(
+      std::move(sources), site.pageCharset, settings,
+      [&chapter](const Page& page) { return ChapterText(page, chapter); },
+      [&chapter](const Text& text) { return ReplacePairs(text, chapter.clean); });
+  ProgressShow(0, toFetch);
+  Text pending;  // kept chapters not yet in the buffer
+  int fetched = 0;
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    const Text& title = titles[i];
+    if (kept[i]) {
+      pending += ConcatText("\r\n\r\n", title, "\r\n\r\n", *kept[i]);
+      if (pending.size() >= kKeptPiece) EditAppendText(buffer, std::exchange(pending, Text()));
+      continue;
+    }
     PumpEvents();
-    const Text title = ChapterTitle(TextListItem(entries, i), site.cataloguePage);
     SetStatus(WorkingStatus(title));
     ChapterEvent event = feed.Next();
     for (; event.retry; event = feed.Next()) {
       SetStatus(RetryStatus(ChapterWhat(title), event.attempt, event.pause));
     }
     if (event.firstGivenUp) {
-      SetStatus(GaveUpStatus(settings.maxFailuresInARow, count - i + 1));
+      SetStatus(GaveUpStatus(settings.maxFailuresInARow, toFetch - fetched));
     }
-    const ChapterSource& source = feed.Source(static_cast<std::size_t>(i - 1));
-    if (!event.text) {
-      ++report.failedChapters;
-    } else if (memory != nullptr && !source.known) {
-      Remember(*memory, *source.address, *event.text, settings.rememberedBytes);
-    }
+    if (!event.text) ++report.failedChapters;
     // The header and the text go into the buffer in one call: each call waits
     // for the window's thread, and the hidden buffer shows nothing in between.
     // Cleaning is done here rather than where the pages are fetched, so the
     // next page is not kept waiting for it.
-    EditAppendText(buffer, ConcatText("\r\n\r\n", title, "\r\n\r\n",
-                                      event.text ? ReplacePairs(*event.text, chapter.clean)
-                                                 : ScrapePhrases().chapterFailed));
-    ProgressShow(i, count);
+    pending += ConcatText(
+        "\r\n\r\n", title, "\r\n\r\n",
+        event.text ? ReplacePairs(*event.text, chapter.clean) : ScrapePhrases().chapterFailed);
+    EditAppendText(buffer, std::exchange(pending, Text()));
+    ProgressShow(++fetched, toFetch);
   }
+  if (!pending.empty()) EditAppendText(buffer, pending);
 }
 
 // HoldsWholeBook: whether the file at path is an export of the book called
@@ -246,17 +268,129 @@ WriteFailure WriteBookFile(const std::string& path, const Text& text, BookEncodi
   return TryWriteWholeFile(path, std::string_view(BookBytes(text, encoding)));
 }
 
-// WriteBook: the buffer's text into the book's file, and the final status.
-void WriteBook(const Text& name, Control* buffer, const SiteDescription& site,
-               const SiteSettings& settings, ExportReport& report) {
-  const Destination destination = OutputDirectory(site, settings);
+// The book's file and the one a gappy export goes to beside it.
+struct BookPaths {
+  std::string complete;
+  std::optional<std::string> incomplete;
+  std::string incompleteName;  // as the status names it
+};
+
+// IncompleteFileName: the name of the gappy file of the book called name:
+// the mark after the name, the name shortened where the whole would not fit.
+std::optional<std::string> IncompleteFileName(const Text& name) {
+  const std::string end = TextToUtf8(ConcatText(ScrapePhrases().incompleteMark, ".txt"));
+  Text shorter = name;
+  while (!shorter.empty()) {
+    std::optional<std::string> file =
+        BookFileName(ConcatText(shorter, ScrapePhrases().incompleteMark));
+    if (file && file->ends_with(end)) return file;
+    std::size_t last = 0;
+    for (std::size_t at = 0; at < shorter.size(); at += CharacterLength(shorter, at)) last = at;
+    shorter.resize(last);
+  }
+  return std::nullopt;
+}
+
+BookPaths PathsOf(const Destination& destination, const Text& name) {
+  BookPaths paths;
+  paths.complete = ConcatText(destination.directory, "/", *BookFileName(name));
+  const std::optional<std::string> incomplete = IncompleteFileName(name);
+  if (incomplete) {
+    paths.incomplete = ConcatText(destination.directory, "/", *incomplete);
+    paths.incompleteName = *incomplete;
+  }
+  return paths;
+}
+
+// CharsetOf: how a book written in encoding is read back.
+Charset CharsetOf(BookEncoding encoding) {
+  switch (encoding) {
+    case BookEncoding::kGbk:
+      return Charset::kGbk;
+    case BookEncoding::kGb18030:
+      return Charset::kGb18030;
+    case BookEncoding::kUtf8:
+    case BookEncoding::kUtf8Bom:
+      break;
+  }
+  return Charset::kUtf8;  // reading drops a byte-order mark
+}
+
+// FileText: the text of the book file at path, read in encoding; empty when
+// there is none. cut: the file ends in part of a character (read as '?'), so
+// it was cut off.
+Text FileText(const std::optional<std::string>& path, BookEncoding encoding, bool& cut) {
+  cut = false;
+  if (!path) return {};
+  const std::optional<Bytes> bytes = ReadWholeFile(*path);
+  if (!bytes) return {};
+  Text text = DecodeText(*bytes, CharsetOf(encoding));
+  cut = !bytes->empty() && bytes->back() != '?' && text.ends_with('?');
+  return text;
+}
+
+// KeptOf: what the earlier file text of the book gives the entries titled
+// titles; a file cut off gives up the chapter it ends in.
+KeptChapters KeptOf(const Text& text, bool cut, const Text& name, const std::vector<Text>& titles) {
+  KeptChapters kept = KeptChaptersOf(text, name, titles, ScrapePhrases().chapterFailed);
+  if (!cut) return kept;
+  for (std::optional<std::string_view>& chapter : kept.texts) {
+    if (chapter && chapter->data() + chapter->size() == text.data() + text.size()) {
+      chapter.reset();
+      --kept.count;
+      kept.upToDate = false;
+    }
+  }
+  return kept;
+}
+
+// WritesSameBytes: whether writing text in encoding gives the bytes of the
+// file at path (not so for a file written in another encoding).
+bool WritesSameBytes(const std::string& path, const Text& text, BookEncoding encoding) {
+  const std::optional<Bytes> bytes = ReadWholeFile(path);
+  const std::string again = BookBytes(text, encoding);
+  return bytes &&
+         std::equal(again.begin(), again.end(), bytes->begin(), bytes->end(),
+                    [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
+}
+
+// The book's earlier files, read back for an update.
+struct EarlierBook {
+  Text complete, incomplete;  // the files' texts: the kept views point into them
+  Kept kept;                  // per entry: the complete file's text, else the incomplete one's
+  int count = 0;              // entries kept
+  bool upToDate = false;      // the complete file is what an export would write now
+};
+
+// ReadEarlierBook: what the files at paths give an export of the book called
+// name whose catalogue has titles.
+void ReadEarlierBook(const BookPaths& paths, const Text& name, const std::vector<Text>& titles,
+                     BookEncoding encoding, EarlierBook& earlier) {
+  bool completeCut = false;
+  bool incompleteCut = false;
+  earlier.complete = FileText(paths.complete, encoding, completeCut);
+  earlier.incomplete = FileText(paths.incomplete, encoding, incompleteCut);
+  const KeptChapters complete = KeptOf(earlier.complete, completeCut, name, titles);
+  const KeptChapters incomplete = KeptOf(earlier.incomplete, incompleteCut, name, titles);
+  earlier.kept.assign(titles.size(), std::nullopt);
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    earlier.kept[i] = complete.texts[i] ? complete.texts[i] : incomplete.texts[i];
+    if (earlier.kept[i]) ++earlier.count;
+  }
+  earlier.upToDate =
+      complete.upToDate && WritesSameBytes(paths.complete, earlier.complete, encoding);
+}
+
+// WriteBook: the buffer's text into the book's file, and the final status. A
+// complete book takes the place of a gappy file beside it.
+void WriteBook(const Text& name, Control* buffer, const Destination& destination,
+               const BookPaths& paths, const SiteDescription& site, ExportReport& report) {
   report.inDocuments = destination.documents;
-  std::optional<std::string> fileName = BookFileName(name);
-  report.path = ConcatText(destination.directory, "/", *fileName);
+  report.path = paths.complete;
   // A gappy book never replaces a complete one: it goes beside it.
-  if (report.failedChapters > 0 && HoldsWholeBook(report.path, name, site.encoding)) {
-    fileName = BookFileName(ConcatText(name, ScrapePhrases().incompleteMark));
-    report.path = ConcatText(destination.directory, "/", *fileName);
+  if (report.failedChapters > 0 && paths.incomplete &&
+      HoldsWholeBook(report.path, name, site.encoding)) {
+    report.path = *paths.incomplete;
     report.besideComplete = true;
   }
   const WriteFailure failure = WriteBookFile(report.path, EditGetText(buffer), site.encoding);
@@ -271,8 +405,10 @@ void WriteBook(const Text& name, Control* buffer, const SiteDescription& site,
     SetStatus(WriteFailedStatus(name, destination.place));
     return;
   }
+  if (report.failedChapters == 0 && paths.incomplete) RemoveFile(*paths.incomplete);
   if (report.besideComplete) {
-    SetStatus(BesideCompleteStatus(name, report.failedChapters, TextFromUtf8(*fileName)));
+    SetStatus(
+        BesideCompleteStatus(name, report.failedChapters, TextFromUtf8(paths.incompleteName)));
   } else if (report.failedChapters == 0) {
     SetStatus(DoneStatus(name, destination.place));
   } else {
@@ -284,7 +420,7 @@ void WriteBook(const Text& name, Control* buffer, const SiteDescription& site,
 }  // namespace
 
 ExportReport ExportBook(const Text& address, const Text& name, Control* buffer,
-                        const SiteSettings& settings, BookMemory* memory) {
+                        const SiteSettings& settings) {
   ExportReport report;
   if (!settings.siteFileProblem.empty()) {
     SetStatus(settings.siteFileProblem);
@@ -293,8 +429,6 @@ ExportReport ExportBook(const Text& address, const Text& name, Control* buffer,
   const SiteDescription site = SiteOf(settings);
   // Each file holds its own book only.
   EditClear(buffer);
-  // Only the last book is remembered.
-  if (memory != nullptr && memory->address != address) *memory = BookMemory{address, {}, 0};
   std::optional<Catalogue> catalogue = CatalogueEntries(address, name, site, settings);
   if (!catalogue) return report;
   report.chapters = TextListCount(catalogue->entries);
@@ -306,9 +440,29 @@ ExportReport ExportBook(const Text& address, const Text& name, Control* buffer,
     SetStatus(ScrapePhrases().badFileName);
     return report;
   }
+  const Destination destination = OutputDirectory(site, settings);
+  const BookPaths paths = PathsOf(destination, name);
+  const std::vector<Text> titles = ChapterTitles(*catalogue, site.cataloguePage);
+  // The book's own file is the memory of what was had before.
+  EarlierBook earlier;
+  ReadEarlierBook(paths, name, titles, site.encoding, earlier);
+  const int missing = report.chapters - earlier.count;
+  if (missing == 0 && earlier.upToDate) {
+    // An export now would write the same bytes: the file stays as it is.
+    report.written = true;
+    report.upToDate = true;
+    report.inDocuments = destination.documents;
+    report.path = paths.complete;
+    if (paths.incomplete) RemoveFile(*paths.incomplete);
+    ProgressShow(0, 0);
+    SetStatus(UpToDateStatus(name, report.chapters));
+    SetStatusTip(TextFromUtf8(ShownPath(report.path)));
+    return report;
+  }
+  if (earlier.count > 0 && missing > 0) SetStatus(UpdatingStatus(name, earlier.count, missing));
   EditAppendText(buffer, ConcatText(name, "\r\n\r\n"));
-  CollectChapters(*catalogue, buffer, site, settings, memory, report);
-  WriteBook(name, buffer, site, settings, report);
+  CollectChapters(*catalogue, titles, earlier.kept, buffer, site, settings, report);
+  WriteBook(name, buffer, destination, paths, site, report);
   return report;
 }
 

@@ -7,7 +7,6 @@
 // window operations.
 #pragma once
 
-#include <map>
 #include <string>
 
 #include "scrape/site.h"
@@ -24,14 +23,7 @@ struct ExportReport {
   std::string path;             // the file written, in the file system's encoding
   bool inDocuments = false;     // written to the documents folder: the program's was not writable
   bool besideComplete = false;  // written beside a complete file under an "incomplete" name
-};
-
-// The chapters of the book exported last, so that exporting it again asks the
-// site only for what is missing. Keeps one book: another book replaces it.
-struct BookMemory {
-  Text address;                   // the book page
-  std::map<Text, Text> chapters;  // chapter page -> its text as the page holds it
-  std::size_t bytes = 0;          // of the texts in chapters
+  bool upToDate = false;        // the file held every chapter already and was left as it was
 };
 
 // ExportBook: fetches the book page at address, its catalogue and every chapter
@@ -48,10 +40,13 @@ struct BookMemory {
 // <name>（不完整）.txt. Nothing is written when the book is refused, its page or
 // catalogue cannot be had, the catalogue lists no chapter, or the name leaves
 // no usable file name. A file another program holds open and will not let go
-// of stays as it was, and the status names it. With memory, chapters
-// remembered from the last export of the same book are not asked for again,
-// and what was had is remembered.
+// of stays as it was, and the status names it.
+// An earlier file of the book in the output directory, <name>.txt or the
+// gappy one beside it, is its memory: the chapters it holds in their place
+// are taken from it (from the complete file first) and only the others are
+// asked for. When the complete file holds every chapter of the catalogue in
+// order it is left as it is. A complete book written removes the gappy file.
 ExportReport ExportBook(const Text& address, const Text& name, Control* buffer,
-                        const SiteSettings& settings = {}, BookMemory* memory = nullptr);
+                        const SiteSettings& settings = {});
 
 }  // namespace vellumara

@@ -113,6 +113,19 @@ Text ChapterWhat(const Text& title) {
   return text(title);
 }
 
+Text UpdatingStatus(const Text& name, int kept, int missing) {
+  static const Around text("书籍:", "已有");
+  static const Text middle = G("章,只获取其余");
+  static const Text after = G("章");
+  return ConcatText(text(name), std::to_string(kept), middle, std::to_string(missing), after);
+}
+
+Text UpToDateStatus(const Text& name, int chapters) {
+  static const Around text("书籍:", "已是最新,共");
+  static const Text after = G("章");
+  return ConcatText(text(name), std::to_string(chapters), after);
+}
+
 Text GaveUpStatus(int failuresInARow, int chaptersLeft) {
   static const Around text("网站连续", "章无法获取,其余");
   static const Text after = G("章不再请求");

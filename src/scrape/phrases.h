@@ -41,6 +41,11 @@ struct Phrases {
 [[nodiscard]] Text BookPageWhat();
 [[nodiscard]] Text CatalogueWhat();
 [[nodiscard]] Text ChapterWhat(const Text& title);
+// An update of the book from its earlier file: kept chapters are taken from
+// it, only the missing ones are asked for.
+[[nodiscard]] Text UpdatingStatus(const Text& name, int kept, int missing);
+// The file already holds every chapter of the catalogue, in order.
+[[nodiscard]] Text UpToDateStatus(const Text& name, int chapters);
 // The site lost so many chapters in a row that the rest are not asked for.
 [[nodiscard]] Text GaveUpStatus(int failuresInARow, int chaptersLeft);
 // OutcomeCell: what an exported row's "状态" cell says: the book written

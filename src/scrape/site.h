@@ -52,9 +52,6 @@ struct SiteSettings {
   int maxFailuresInARow = 10;      // after so many lost chapters in a row the site is
                                    // taken as gone and the rest are not asked for
   int pauseBetweenRequestsMs = 0;  // from the end of one request to the site to the next
-  // How much chapter text a second export of the same book may take from
-  // memory instead of the site; 0 remembers nothing.
-  std::size_t rememberedBytes = 64 << 20;
   // How the export waits before it tries a page again; empty: it sleeps.
   std::function<void(std::chrono::milliseconds)> pause;
 };

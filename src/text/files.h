@@ -43,6 +43,10 @@ namespace vellumara {
 // read (missing, no access).
 [[nodiscard]] std::optional<Bytes> ReadWholeFile(std::string_view path);
 
+// RemoveFile: removes the file at path, taken as WriteWholeFile takes it;
+// false when there was none or it cannot be removed.
+bool RemoveFile(std::string_view path);
+
 // EnterRunDirectory: makes RunDirectory() the process's current directory;
 // false when it cannot.
 [[nodiscard]] bool EnterRunDirectory();

@@ -519,6 +519,7 @@ TEST_F(CommandsTest, ABuildWithoutAddressesTakesItsSiteFromTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     fs::remove_all(folder);
+    fs::remove(out_ / "测试之书.txt");  // else the second run finds it up to date
     const fs::path path = test::WriteSiteFile(c.where, file);
     // the settings folder is the desktop's, as the program finds it
     test::ScopedEnv config("XDG_CONFIG_HOME", (folder / "config").string());

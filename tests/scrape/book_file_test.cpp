@@ -106,6 +106,12 @@ std::vector<Case> Cases() {
        TextAt(TextAt(six, 0, Gbk("\r\n\r\n    一段。\r\n\r\n    二段。\r\n\r\n")), 1,
               "\r\n\r\n\r\n"),
        TextAt(TextAt(six, 0, "?"), 1, "?"), "kkkkkk", true},
+      // two headers that share a break: one lies in a text, and once a
+      // header is hidden the order and counts of the rest say nothing
+      {"a text ending in an earlier chapter's title line",
+       TextAt(six, 3, "x\r\n\r\n" + six[1].title), six, "------"},
+      {"a text beginning with its own title line", TextAt(six, 2, six[2].title + "\r\n\r\ny"), six,
+       "------"},
       {"a lone line between blank lines may be a dropped header",
        TextAt(six, 2, Gbk("前。\r\n\r\n第九十章\r\n\r\n后。")), six, "kk-kkk"},
   };

@@ -227,10 +227,14 @@ TEST_F(SecondExportTest, ExportingAgainAsksOnlyForWhatWasLost) {
   EXPECT_EQ(window_.Export(0), Gbk("书籍:重来之书已生成TXT文本在程序目录下,其中1章获取失败"));
   EXPECT_EQ(window_.Cell(0, 4), Gbk("缺1章"));
 
-  // the site heals; the second export fetches the book page, the catalogue
-  // and the lost chapter, and nothing else
+  // the site heals; the second export takes the rest from the first one's
+  // file and fetches the book page, the catalogue and the lost chapter,
+  // and nothing else
   site_.Set(lost, test::FaultySite::Ok(book_.ChapterPage(2)));
   EXPECT_EQ(window_.Export(0), Gbk("书籍:重来之书的所有章节已生成TXT文本在程序目录下"));
+  const std::vector<Text> statuses = window_.Statuses();
+  EXPECT_NE(std::find(statuses.begin(), statuses.end(), Gbk("书籍:重来之书已有2章,只获取其余1章")),
+            statuses.end());
   EXPECT_EQ(window_.Cell(0, 4), Gbk("已生成"));
   EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File()));
   EXPECT_EQ(site_.Hits(test::TestBook::BookPath()), 2);
@@ -240,32 +244,51 @@ TEST_F(SecondExportTest, ExportingAgainAsksOnlyForWhatWasLost) {
   EXPECT_EQ(site_.Hits(test::TestBook::ChapterPath(3)), 1);
 }
 
-TEST_F(SecondExportTest, MemoryStaysWithinItsCap) {
-  // room for one chapter's text only: the rest is asked for again
-  settings_.rememberedBytes = book_.texts[0].size();
-  AttachCommands(window_.controls(), settings_);
-  ASSERT_EQ(window_.Search("重来"), 1);
-  window_.Export(0);
-  window_.Export(0);
-  EXPECT_EQ(site_.Hits(test::TestBook::ChapterPath(1)), 1);
-  EXPECT_EQ(site_.Hits(test::TestBook::ChapterPath(2)), 2);
-  EXPECT_EQ(site_.Hits(test::TestBook::ChapterPath(3)), 2);
-  EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File()));
-}
-
 TEST_F(SecondExportTest, AGappyExportGoesBesideACompleteFile) {
   EXPECT_EQ(Export(settings_), Gbk("书籍:重来之书的所有章节已生成TXT文本在程序目录下"));
-  site_.Set(test::TestBook::ChapterPath(3), test::FaultySite::Status(404));
+  // the site adds a fourth chapter that cannot be had
+  const test::TestBook longer = test::TestBook::Make(book_.name, 4);
+  longer.Publish(site_);
+  site_.Set(test::TestBook::ChapterPath(4), test::FaultySite::Status(404));
 
   EXPECT_EQ(
       Export(settings_),
       Gbk("书籍:重来之书有1章获取失败,已另存为重来之书（不完整）.txt,原有的完整文本未被替换"));
   EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), book_.File()));
-  EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile("重来之书（不完整）.txt")), book_.File({3})));
+  EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile("重来之书（不完整）.txt")), longer.File({4})));
   // a gappy file is no complete one: the next gappy export replaces it
   std::filesystem::remove(BookFile());
   EXPECT_EQ(Export(settings_), Gbk("书籍:重来之书已生成TXT文本在程序目录下,其中1章获取失败"));
   EXPECT_EQ(Export(settings_), Gbk("书籍:重来之书已生成TXT文本在程序目录下,其中1章获取失败"));
+}
+
+TEST_F(SecondExportTest, APageThatRepeatsTheChapterBeforeItIsFetchedAgain) {
+  using test::FaultySite;
+  using test::TestBook;
+  // chapter 2 first comes as chapter 1's page; chapter 3 truly repeats 2
+  site_.Set(TestBook::ChapterPath(2), FaultySite::Once(FaultySite::Ok(book_.ChapterPage(1)),
+                                                       FaultySite::Ok(book_.ChapterPage(2))));
+  site_.Set(TestBook::ChapterPath(3), FaultySite::Ok(book_.ChapterPage(2)));
+  test::TestBook twins = book_;
+  twins.cleaned[2] = twins.cleaned[1];
+  EXPECT_EQ(Export(settings_), Gbk("书籍:重来之书的所有章节已生成TXT文本在程序目录下"));
+  EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), twins.File()));
+  EXPECT_EQ(site_.Hits(TestBook::ChapterPath(1)), 1);
+  EXPECT_EQ(site_.Hits(TestBook::ChapterPath(2)), 2);
+  EXPECT_EQ(site_.Hits(TestBook::ChapterPath(3)), 2);
+
+  // an update: the new chapter 4 first comes as the kept chapter 3's page
+  std::filesystem::remove(BookFile());
+  book_.Publish(site_);
+  Export(settings_);
+  const test::TestBook longer = test::TestBook::Make(book_.name, 4);
+  longer.Publish(site_);
+  site_.Set(TestBook::ChapterPath(4), FaultySite::Once(FaultySite::Ok(longer.ChapterPage(3)),
+                                                       FaultySite::Ok(longer.ChapterPage(4))));
+  EXPECT_EQ(Export(settings_), Gbk("书籍:重来之书的所有章节已生成TXT文本在程序目录下"));
+  EXPECT_TRUE(SameBytes(ReadWholeFile(BookFile()), longer.File()));
+  EXPECT_EQ(site_.Hits(TestBook::ChapterPath(3)), 0);
+  EXPECT_EQ(site_.Hits(TestBook::ChapterPath(4)), 2);
 }
 
 TEST_F(SecondExportTest, AProgramDirectoryThatCannotBeWrittenSendsTheBookToDocuments) {

@@ -138,6 +138,8 @@ TEST_F(FixtureBySiteFileTest, SearchesAndExportsTheBookInEveryEncoding) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.encoding);
+    // each a first export: a file of the book would be updated instead
+    std::filesystem::remove(dir_.Out() / u8"测试之书.txt");
     const SiteSettings settings =
         StartWith(test::FixtureSiteFile(site_.Base(), {{"encoding", c.encoding}}));
     FakeWindow window;

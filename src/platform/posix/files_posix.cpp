@@ -181,6 +181,8 @@ std::optional<Bytes> ReadWholeFile(std::string_view path) {
   return data;
 }
 
+bool RemoveFile(std::string_view path) { return unlink(std::string(path).c_str()) == 0; }
+
 bool EnterRunDirectory() { return chdir(RunDirectory().c_str()) == 0; }
 
 namespace {

@@ -317,6 +317,11 @@ std::optional<Bytes> ReadWholeFile(std::string_view path) {
   return data;
 }
 
+bool RemoveFile(std::string_view path) {
+  const std::optional<std::wstring> name = SystemPathOf(path);
+  return name && !name->empty() && DeleteFileW(name->c_str()) != 0;
+}
+
 bool EnterRunDirectory() {
   std::optional<std::wstring> directory = Wide(RunDirectory());
   if (!directory || directory->empty()) return false;
