@@ -225,14 +225,16 @@ TEST_F(SecondSiteTest, SearchesOnTheSiteItselfAndResolvesTheLinks) {
   EXPECT_EQ(window_.Cell(0, 2), Gbk("一本在本站搜索的书。"));
   EXPECT_EQ(window_.Cell(0, 3), Gbk("林一"));
   EXPECT_EQ(window_.Cell(1, 2), Gbk("暂无简介"));
-  EXPECT_EQ(window_.Cell(2, 3), "");
+  EXPECT_EQ(window_.Cell(2, 3), Gbk("星海"));  // the page names the name asked for
 }
 
 // A name typed with a character code page 936 lacks goes out whole, as the
-// site asks for it.
+// site asks for it, and is shown back in the list.
 TEST_F(SecondSiteTest, TheTypedNameKeepsEveryCharacter) {
   ASSERT_EQ(window_.Search("星海𠀀"), 3);
   EXPECT_EQ(site_.Targets(), std::vector<std::string>{"/search?kw=%E6%98%9F%E6%B5%B7%F0%A0%80%80"});
+  // and comes back whole in the list
+  EXPECT_EQ(window_.Cell(2, 3), Utf8ToText("星海𠀀"));
 }
 
 // Every character of the UTF-8 pages reaches a UTF-8 or GB18030 book; a

@@ -58,7 +58,11 @@ class SecondSite {
       }
       std::string file = req.path == "/search" ? "search.html" : req.path.substr(1);
       if (file.ends_with("/")) file += "index.html";
-      const std::string page = File(file);
+      std::string page = File(file);
+      // the search page names its last result's author after the name asked
+      // for, so a test sees the name come back
+      const std::size_t asked = page.find("{kw}");
+      if (asked != std::string::npos) page.replace(asked, 4, req.get_param_value("kw"));
       if (page.empty()) {
         res.status = 404;
         res.set_content("not found", "text/plain");
