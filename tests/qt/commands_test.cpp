@@ -552,23 +552,10 @@ TEST_F(CommandsTest, ABuildWithoutAddressesTakesItsSiteFromTheFile) {
 TEST_F(CommandsTest, AUtf8SiteReachesTheBookInEveryEncoding) {
   test::SecondSite second;
   const fs::path program = out_.parent_path() / (out_.filename().string() + "-site2");
-  const std::string utf8 = test::ExpectedStarBookUtf8();
-  const Bytes gb18030 = EncodeText(Utf8ToText(utf8), Charset::kGb18030);
-  const struct {
-    const char* encoding;
-    std::string bytes;
-  } cases[] = {
-      {"gbk", test::ExpectedStarBookGbk()},
-      {"gb18030", std::string(gb18030.begin(), gb18030.end())},
-      {"utf-8", utf8},
-      {"utf-8-bom", "\xef\xbb\xbf" + utf8},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.encoding);
+  for (const char* encoding : {"gbk", "gb18030", "utf-8", "utf-8-bom"}) {
+    SCOPED_TRACE(encoding);
     fs::remove_all(program);
-    std::string file = second.SiteFile();
-    file.replace(file.find("encoding = gbk"), 14, std::string("encoding = ") + c.encoding);
-    test::WriteSiteFile(program, file);
+    test::WriteSiteFile(program, second.SiteFileWriting(encoding));
     SiteSettings settings = StartSite(SiteSettings{}, SiteFilePlaces(program.string(), ""));
     settings.outputDirectory = out_.string();
     settings.pause = [](std::chrono::milliseconds) {};
@@ -581,7 +568,8 @@ TEST_F(CommandsTest, AUtf8SiteReachesTheBookInEveryEncoding) {
     window.超级列表框1->topLevelItem(0)->setSelected(true);
     window.按钮2->click();
     ASSERT_TRUE(WaitFor([&] { return window.按钮1->isEnabled() && window.按钮2->isEnabled(); }));
-    EXPECT_TRUE(test::SameBytes(ReadWholeFile(out_ / "星海之书.txt"), c.bytes));
+    EXPECT_TRUE(
+        test::SameBytes(ReadWholeFile(out_ / "星海之书.txt"), test::ExpectedStarBookAs(encoding)));
   }
   fs::remove_all(program);
 }

@@ -240,22 +240,9 @@ TEST_F(SecondSiteTest, TheTypedNameKeepsEveryCharacter) {
 // Every character of the UTF-8 pages reaches a UTF-8 or GB18030 book; a
 // code page 936 book holds each one it lacks as one "?".
 TEST_F(SecondSiteTest, ExportsEveryCharacterInEveryEncoding) {
-  const std::string utf8 = test::ExpectedStarBookUtf8();
-  const Bytes gb18030 = EncodeText(Utf8ToText(utf8), Charset::kGb18030);
-  const struct {
-    const char* encoding;
-    std::string bytes;
-  } cases[] = {
-      {"gbk", test::ExpectedStarBookGbk()},
-      {"gb18030", std::string(gb18030.begin(), gb18030.end())},
-      {"utf-8", utf8},
-      {"utf-8-bom", "\xef\xbb\xbf" + utf8},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.encoding);
-    std::string file = site_.SiteFile();
-    file.replace(file.find("encoding = gbk"), 14, std::string("encoding = ") + c.encoding);
-    test::WriteSiteFile(ProgramDir(), file);
+  for (const char* encoding : {"gbk", "gb18030", "utf-8", "utf-8-bom"}) {
+    SCOPED_TRACE(encoding);
+    test::WriteSiteFile(ProgramDir(), site_.SiteFileWriting(encoding));
     SiteSettings settings = Start();
     settings.outputDirectory = test::Utf8Of(dir_.Out());
     settings.pause = [](std::chrono::milliseconds) {};
@@ -264,10 +251,11 @@ TEST_F(SecondSiteTest, ExportsEveryCharacterInEveryEncoding) {
     ASSERT_EQ(window.Search("星海"), 3);
     EXPECT_EQ(window.Cell(0, 1), Gbk("星海之书"));
     (void)window.Export(0);
-    EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / u8"星海之书.txt"), c.bytes));
+    EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / u8"星海之书.txt"),
+                          test::ExpectedStarBookAs(encoding)));
   }
   // a GB18030 book holds the four-byte characters as GB18030 writes them
-  EXPECT_NE(std::string(gb18030.begin(), gb18030.end()).find("\x95\x32\x82\x36"),
+  EXPECT_NE(test::ExpectedStarBookAs("gb18030").find("\x95\x32\x82\x36"),
             std::string::npos);  // 𠀀
 }
 

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/loopback_server.h"
@@ -48,6 +49,18 @@ inline std::string ExpectedStarBookGbk() {
              "\r\n\r\n别站的章\r\n\r\n（本章获取失败）");
 }
 
+// ExpectedStarBookAs: the book's file as the site file's encoding ("gbk",
+// "gb18030", "utf-8" or "utf-8-bom") writes it.
+inline std::string ExpectedStarBookAs(std::string_view encoding) {
+  const std::string utf8 = ExpectedStarBookUtf8();
+  if (encoding == "gbk") return ExpectedStarBookGbk();
+  if (encoding == "gb18030") {
+    const Bytes gb18030 = EncodeText(Utf8ToText(utf8), Charset::kGb18030);
+    return std::string(gb18030.begin(), gb18030.end());
+  }
+  return (encoding == "utf-8-bom" ? "\xef\xbb\xbf" : "") + utf8;
+}
+
 class SecondSite {
  public:
   SecondSite() {
@@ -78,6 +91,12 @@ class SecondSite {
   std::string Base() const { return server_.Url(""); }
   // SiteFile: the site file that describes this site.
   std::string SiteFile() const { return File("vellumara-site.ini"); }
+  // SiteFileWriting: the site file, asking for books in encoding.
+  std::string SiteFileWriting(const std::string& encoding) const {
+    std::string file = SiteFile();
+    file.replace(file.find("encoding = gbk"), 14, "encoding = " + encoding);
+    return file;
+  }
   // Targets requested so far, as they came on the wire.
   std::vector<std::string> Targets() {
     std::lock_guard lock(mutex_);

@@ -313,19 +313,7 @@ class Utf8SiteTest : public Win32WindowTest, public ::testing::WithParamInterfac
 
 TEST_P(Utf8SiteTest, ReachesTheBookWhole) {
   const std::string encoding = GetParam();
-  const std::string utf8 = ExpectedStarBookUtf8();
-  std::string expected;
-  if (encoding == "gbk") {
-    expected = ExpectedStarBookGbk();
-  } else if (encoding == "gb18030") {
-    const Bytes gb18030 = EncodeText(Utf8ToText(utf8), Charset::kGb18030);
-    expected.assign(gb18030.begin(), gb18030.end());
-  } else {
-    expected = (encoding == "utf-8-bom" ? "\xef\xbb\xbf" : "") + utf8;
-  }
-  std::string file = second_.SiteFile();
-  file.replace(file.find("encoding = gbk"), 14, "encoding = " + encoding);
-  WriteSiteFile(dir_.Root() / L"program", file);
+  WriteSiteFile(dir_.Root() / L"program", second_.SiteFileWriting(encoding));
   SiteSettings settings =
       StartSite(SiteSettings{}, SiteFilePlaces(Utf8((dir_.Root() / L"program").wstring()), ""));
   settings.outputDirectory = Utf8(dir_.Out().wstring());
@@ -338,7 +326,7 @@ TEST_P(Utf8SiteTest, ReachesTheBookWhole) {
   SendMessageW(window_->按钮2, BM_CLICK, 0, 0);
   ASSERT_TRUE(WaitWhilePumping(
       [this] { return IsWindowEnabled(window_->按钮1) && IsWindowEnabled(window_->按钮2); }));
-  EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / L"星海之书.txt"), expected));
+  EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / L"星海之书.txt"), ExpectedStarBookAs(encoding)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoding, Utf8SiteTest,
