@@ -2,11 +2,9 @@
 // fixture site on 127.0.0.1.
 #include <sys/resource.h>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -33,6 +31,7 @@
 #include "support/site_settings.h"
 #include "text/codepage.h"
 #include "text/files.h"
+#include "window_fixture.h"
 
 namespace vellumara {
 namespace {
@@ -101,15 +100,6 @@ class CommandsTest : public ::testing::Test {
   // whether they are. The bound only keeps a broken export from hanging.
   [[nodiscard]] bool WaitUntilIdle() {
     return WaitFor([this] { return window_.按钮1->isEnabled() && window_.按钮2->isEnabled(); });
-  }
-  template <typename Done>
-  [[nodiscard]] static bool WaitFor(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      QThread::msleep(2);
-    }
-    return done();
   }
   std::vector<fs::path> Files() {
     std::vector<fs::path> files;

@@ -2,9 +2,14 @@
 #pragma once
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QString>
 #include <QTest>
+#include <QThread>
+
+#include <chrono>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +38,20 @@ class WindowTest : public ::testing::Test {
   QPointer<MainWindow> window_;
   MainControls c_;
 };
+
+// WaitFor: runs this thread's events, the calls other threads wait on
+// included, until done() holds; whether it does. Each call of a worker into
+// the window is answered within a few milliseconds. The bound only keeps a
+// broken window from hanging the test.
+[[nodiscard]] inline bool WaitFor(const std::function<bool()>& done,
+                                  std::chrono::milliseconds limit = std::chrono::minutes(2)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  return done();
+}
 
 // Shown: what the user sees for a UTF-8 literal.
 inline QString Shown(const char* utf8) { return QString::fromUtf8(utf8); }
