@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <utility>
 
 #include "support/bytes.h"
 #include "support/host.h"
@@ -107,6 +108,13 @@ void BookUpdates::EachRunAsksOnlyForWhatTheFileLacks() {
   EXPECT_TRUE(Shown(run, Gbk("书籍:长路已有12章,只获取其余4章")));
   EXPECT_TRUE(SameBytes(ReadWholeFile(File()), Fresh()));
   EXPECT_EQ(dir_.Written(), std::vector<std::string>{"长路.txt"});
+}
+
+void BookUpdates::EachForeignOrChangedFileIsReplaced() {
+  const std::string fresh = Fresh();
+  std::vector<PlantedFile> cases = ForeignFiles();
+  for (PlantedFile& c : FilesChangedByHand(fresh)) cases.push_back(std::move(c));
+  ExpectEach(cases, fresh);
 }
 
 std::vector<PlantedFile> BookUpdates::ForeignFiles() {

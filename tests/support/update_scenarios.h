@@ -117,6 +117,9 @@ class BookUpdates : public ::testing::Test {
   // EachRunAsksOnlyForWhatTheFileLacks: chapters 5 and 9 are lost, then come
   // back; then three chapters come at the end and one between 6 and 7.
   void EachRunAsksOnlyForWhatTheFileLacks();
+  // EachForeignOrChangedFileIsReplaced: ExpectEach for every one of the
+  // ForeignFiles and the FilesChangedByHand.
+  void EachForeignOrChangedFileIsReplaced();
   // ForeignFiles: files of another book, or of none, in the book's place:
   // everything is fetched.
   static std::vector<PlantedFile> ForeignFiles();

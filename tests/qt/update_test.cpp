@@ -1,0 +1,47 @@
+// Updating a book across runs through the real window (offscreen): each run
+// is a new window with the commands attached afresh.
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "qt/main_window.h"
+#include "scrape/commands.h"
+#include "support/update_scenarios.h"
+#include "window_fixture.h"
+
+namespace vellumara {
+namespace {
+
+class QtUpdateTest : public test::BookUpdates {
+ protected:
+  test::Seen RunIn(const SiteSettings& settings, std::string_view typed) override {
+    test::Seen run;
+    MainWindow window;
+    window.show();
+    window.状态条1->SetTextObserver([&run](int part, const Text& text) {
+      if (part == 1) run.statuses.push_back(text);
+    });
+    AttachCommands(window.controls(), settings);
+    window.编辑框1->setText(QString::fromUtf8(typed.data(), static_cast<int>(typed.size())));
+    window.按钮1->click();
+    run.rows = window.超级列表框1->topLevelItemCount();
+    if (run.rows > 0) window.超级列表框1->topLevelItem(0)->setSelected(true);
+    window.按钮2->click();
+    EXPECT_TRUE(WaitFor([&] { return window.按钮1->isEnabled() && window.按钮2->isEnabled(); }))
+        << "the export did not end";
+    const MainControls c = window.controls();
+    run.status = StatusPartText(c.状态条1, 1);
+    run.cell = ListCellText(c.超级列表框1, 0, 4);
+    return run;
+  }
+};
+
+TEST_F(QtUpdateTest, EachRunAsksOnlyForWhatTheFileLacks) { EachRunAsksOnlyForWhatTheFileLacks(); }
+
+TEST_F(QtUpdateTest, AForeignOrChangedFileIsReplacedAskingForWhatItLacks) {
+  EachForeignOrChangedFileIsReplaced();
+}
+
+}  // namespace
+}  // namespace vellumara
