@@ -5,11 +5,9 @@
 // bytes a fresh export would.
 //
 //   class QtUpdateTest : public test::BookUpdates {
-//    protected:
 //     test::Seen RunIn(const SiteSettings& settings, std::string_view typed) override;
 //   };
-//   TEST_F(QtUpdateTest, EachRunAsksOnlyForWhatTheFileLacks) {
-//   EachRunAsksOnlyForWhatTheFileLacks(); }
+//   TEST_F(QtUpdateTest, LostChapters) { EachRunAsksOnlyForWhatTheFileLacks(); }
 #pragma once
 
 #include <filesystem>
