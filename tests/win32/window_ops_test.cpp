@@ -2,6 +2,7 @@
 // keeps, and what the controls show, calls from another thread, and a closed
 // window.
 #include <memory>
+#include <string>
 
 #include "support/bytes.h"
 #include "text/events.h"
@@ -190,6 +191,14 @@ class Win32TestWindow final : public TestWindow {
     PumpWindowMessages();
   }
   void RunWorker(const std::function<void()>& work) override { test::RunWorker(work); }
+  std::string CellTipLines(int row, int column) override {
+    const std::wstring tip = window_->CellTipText(row, column);
+    const std::size_t end = tip.find(L"\r\n");
+    if (end == std::wstring::npos) return {};
+    std::wstring lines = tip.substr(end + 2);
+    std::erase(lines, L'\r');  // CR LF between the lines; the cells' own CRs are shown as spaces
+    return Utf8(lines);
+  }
 
  private:
   std::unique_ptr<MainWindow> window_ = std::make_unique<MainWindow>();
