@@ -206,8 +206,9 @@ constexpr std::size_t kKeptPiece = 1 << 20;
 
 // CollectChapters: every chapter's header and text, or the placeholder, into
 // buffer, in catalogue order: a kept text as it is, the others fetched and
-// cleaned; counts the lost ones in report and keeps their first titles. The pages are fetched on a
-// thread of their own, so the window's work for one chapter overlaps the fetching of the next.
+// cleaned; counts the lost ones in report and keeps their first titles. The
+// pages are fetched on a thread of their own, so the window's work for one
+// chapter overlaps the fetching of the next.
 void CollectChapters(const Catalogue& catalogue, const std::vector<Text>& titles, const Kept& kept,
                      Control* buffer, const SiteDescription& site, const SiteSettings& settings,
                      ExportReport& report) {

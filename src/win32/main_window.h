@@ -97,8 +97,8 @@ class MainWindow {
   // enabled, as in a dialog box, and comes back when the control is enabled
   // again, unless the reader has put it elsewhere meanwhile.
   void SetControlEnabled(HWND control, bool enabled);
-  // Tooltips: the tooltip windows of the window's controls (the status bar's
-  // and the list's); each wraps its lines within the screen.
+  // Tooltips: the tooltip windows of the window's controls (the status bar's,
+  // the list's and the cells'); each wraps its lines within the screen.
   [[nodiscard]] std::vector<HWND> Tooltips() const;
   // AddClickHandler: runs handler each time button is clicked while enabled.
   void AddClickHandler(HWND button, std::function<void()> handler);

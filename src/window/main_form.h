@@ -7,7 +7,7 @@
 //   edit->setGeometry(place.left, place.top, place.width, place.height);
 //   for (const ListColumn& column : kListColumnsShown) AddColumn(column.title, column.width);
 //   ShownLine line = ShownLineOf(cell);   // then convert line.text, add "…" if line.cut
-//   for (std::string_view line : TipLines(tip)) ...;  // each shown as one line
+//   for (std::string_view line : TipLines(tip)) AddTipLine(ShownLineOf(line));
 //
 // Sizes and places are pixels at 96 dots per inch; a front end at another
 // setting scales each figure by its dots per inch / 96.
