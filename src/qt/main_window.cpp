@@ -95,6 +95,12 @@ QString TipText(const QString& text, const QWidget* widget) {
   return Qt::convertFromPlainText(lines.join(QLatin1Char('\n')), Qt::WhiteSpacePre);
 }
 
+QString CellToolTip(std::string_view text, std::string_view tip) {
+  QString shown = DisplayText(text);
+  for (std::string_view line : TipLines(tip)) shown += QLatin1Char('\n') + DisplayText(line);
+  return shown;
+}
+
 // The result list's cells show their tooltips wrapped.
 class CellDelegate : public QStyledItemDelegate {
  public:

@@ -36,6 +36,8 @@ namespace vellumara {
 
 // The item data role under which every list cell keeps its own bytes.
 inline constexpr int kCellBytesRole = Qt::UserRole + 1;
+// The item data role under which a list cell keeps its tip's bytes.
+inline constexpr int kCellTipRole = Qt::UserRole + 2;
 
 // DisplayText: how a byte text is shown in a one-line control: Unicode, line
 // breaks and tabs as spaces, cut after 4096 bytes (at a character start) with
@@ -48,6 +50,11 @@ inline constexpr int kCellBytesRole = Qt::UserRole + 1;
 // a word where it must (a long path, a name without spaces), so it never runs
 // past the screen. Shown as it is, never read as markup.
 [[nodiscard]] QString TipText(const QString& text, const QWidget* widget);
+
+// CellToolTip: what a list cell's tooltip shows, as plain text: the cell's
+// text as the cell shows it (a cell cut at its column's edge can so be read
+// whole), then each line of its tip on a line of its own.
+[[nodiscard]] QString CellToolTip(std::string_view text, std::string_view tip);
 
 // The hidden multi-line box that collects a whole book. The bytes stay here and
 // never reach the widget's document: appends cost the size of what is

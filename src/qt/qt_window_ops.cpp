@@ -56,7 +56,15 @@ QTreeWidgetItem* ListRow(QTreeWidget* list, int row) {
   return list->topLevelItem(row);
 }
 
-Text BytesOf(const QByteArray& bytes) { return Text(bytes.constData(), bytes.size()); }
+// BytesOf: the bytes an item keeps under a role; empty when it keeps none.
+Text BytesOf(const QVariant& data) {
+  const QByteArray bytes = data.toByteArray();
+  return Text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QByteArray BytesArray(const Text& text) {
+  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 void SetPart(StatusBar* bar, int part, const Text& text) {
   if (bar != nullptr) bar->SetPartText(part, text);
@@ -132,12 +140,19 @@ class QtWindowOps final : public WindowOps {
       auto* widget = WidgetOf<QTreeWidget>(list, QtControl::Kind::kList);
       QTreeWidgetItem* item = ListRow(widget, row);
       if (item == nullptr || column < 0 || column >= widget->columnCount()) return;
-      item->setData(column, kCellBytesRole,
-                    QByteArray(text.data(), static_cast<qsizetype>(text.size())));
-      const QString shown = DisplayText(text);
-      item->setText(column, shown);
-      // a cell cut at the column's edge can still be read whole
-      item->setToolTip(column, shown);
+      item->setData(column, kCellBytesRole, BytesArray(text));
+      item->setText(column, DisplayText(text));
+      item->setToolTip(column, CellToolTip(text, BytesOf(item->data(column, kCellTipRole))));
+    });
+  }
+
+  void ListSetCellTip(Control* list, int row, int column, const Text& tip) override {
+    OnWindowThread([&] {
+      auto* widget = WidgetOf<QTreeWidget>(list, QtControl::Kind::kList);
+      QTreeWidgetItem* item = ListRow(widget, row);
+      if (item == nullptr || column < 0 || column >= widget->columnCount()) return;
+      item->setData(column, kCellTipRole, BytesArray(tip));
+      item->setToolTip(column, CellToolTip(BytesOf(item->data(column, kCellBytesRole)), tip));
     });
   }
 
@@ -155,7 +170,7 @@ class QtWindowOps final : public WindowOps {
       auto* widget = WidgetOf<QTreeWidget>(list, QtControl::Kind::kList);
       QTreeWidgetItem* item = ListRow(widget, row);
       if (item == nullptr || column < 0 || column >= widget->columnCount()) return Text();
-      return BytesOf(item->data(column, kCellBytesRole).toByteArray());
+      return BytesOf(item->data(column, kCellBytesRole));
     });
   }
 

@@ -58,6 +58,10 @@ void RunExportWorker(const std::shared_ptr<CommandState>& state) {
     // No search can run during an export, so the row is still the book's.
     ListSetCell(c.超级列表框1, row, kStateColumn,
                 OutcomeCell(report.written, report.failedChapters));
+    // What an update would fetch; an earlier export's list goes either way.
+    ListSetCellTip(
+        c.超级列表框1, row, kStateColumn,
+        report.written ? LostChaptersTip(report.lostTitles, report.failedChapters) : Text());
   }
   EndExport(*state);
 }

@@ -206,9 +206,9 @@ constexpr std::size_t kKeptPiece = 1 << 20;
 
 // CollectChapters: every chapter's header and text, or the placeholder, into
 // buffer, in catalogue order: a kept text as it is, the others fetched and
-// cleaned; counts the lost ones in report. The pages are fetched on a thread
-// of their own, so the window's work for one chapter overlaps the fetching of
-// the next.
+// cleaned; counts the lost ones in report and keeps their first titles. The
+// pages are fetched on a thread of their own, so the window's work for one
+// chapter overlaps the fetching of the next.
 void CollectChapters(const Catalogue& catalogue, const std::vector<Text>& titles, const Kept& kept,
                      Control* buffer, const SiteDescription& site, const SiteSettings& settings,
                      ExportReport& report) {
@@ -238,7 +238,10 @@ void CollectChapters(const Catalogue& catalogue, const std::vector<Text>& titles
     if (event.firstGivenUp) {
       SetStatus(GaveUpStatus(settings.maxFailuresInARow, toFetch - fetched));
     }
-    if (!event.text) ++report.failedChapters;
+    if (!event.text) {
+      ++report.failedChapters;
+      if (report.lostTitles.size() < kLostTitlesShown) report.lostTitles.push_back(title);
+    }
     // The header and the text go into the buffer in one call: each call waits
     // for the window's thread, and the hidden buffer shows nothing in between.
     // Cleaning is done here rather than where the pages are fetched, so the

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "scrape/site.h"
 #include "text/text.h"
@@ -24,6 +25,9 @@ struct ExportReport {
   bool inDocuments = false;     // written to the documents folder: the program's was not writable
   bool besideComplete = false;  // written beside a complete file under an "incomplete" name
   bool upToDate = false;        // the file held every chapter already and was left as it was
+  // The titles of the first lost entries, in catalogue order: as many as the
+  // "状态" cell's tip names (kLostTitlesShown), however many were lost.
+  std::vector<Text> lostTitles;
 };
 
 // ExportBook: fetches the book page at address, its catalogue and every chapter

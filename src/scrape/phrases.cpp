@@ -1,5 +1,6 @@
 #include "scrape/phrases.h"
 
+#include <algorithm>
 #include <string>
 
 #include "text/charsets.h"
@@ -138,6 +139,19 @@ Text OutcomeCell(bool written, int failedChapters) {
   static const Text none = G("未生成");
   if (!written) return none;
   return failedChapters == 0 ? whole : missing(std::to_string(failedChapters));
+}
+
+Text LostChaptersTip(const std::vector<Text>& titles, int lost) {
+  static const Text more = G("…");
+  const std::size_t named = std::min(titles.size(), kLostTitlesShown);
+  Text tip;
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) tip += '\n';
+    for (const char c : titles[i]) tip += c == '\r' || c == '\n' ? ' ' : c;
+  }
+  if (lost > static_cast<int>(named) && named > 0) tip += '\n';
+  if (lost > static_cast<int>(named)) tip += more;
+  return tip;
 }
 
 Text ProgramPlace() {

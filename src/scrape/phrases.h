@@ -9,6 +9,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <vector>
 
 #include "text/text.h"
 
@@ -51,6 +53,14 @@ struct Phrases {
 // OutcomeCell: what an exported row's "状态" cell says: the book written
 // whole, written with failedChapters missing, or not written.
 [[nodiscard]] Text OutcomeCell(bool written, int failedChapters);
+// How many lost chapters the "状态" cell's tip names at most.
+inline constexpr std::size_t kLostTitlesShown = 20;
+// LostChaptersTip: the "状态" cell's tip for a book that lost `lost` chapters,
+// the first of them titled titles (catalogue order): the titles one per line
+// (LF between), at most kLostTitlesShown, then a line "…" when more were
+// lost; empty when none was. A line break inside a title becomes a space, so
+// each line is one chapter.
+[[nodiscard]] Text LostChaptersTip(const std::vector<Text>& titles, int lost);
 
 // Where a book was written, as the final statuses name it.
 [[nodiscard]] Text ProgramPlace();    // the program's directory

@@ -215,7 +215,7 @@ bool MainWindow::CreateControls() {
       !SetWindowSubclass(分组框2, GroupBoxProc, kIdGroup2, reinterpret_cast<DWORD_PTR>(this))) {
     return false;
   }
-  if (!CreateList()) return false;
+  if (!CreateList() || !CreateCellTooltip()) return false;
   // Made after the list, so it lies under it; never shown.
   编辑框2 = Child(L"EDIT", L"", kEdit | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0, 分组框2,
                   kIdEdit2);
@@ -259,6 +259,27 @@ bool MainWindow::CreateList() {
     }
   }
   return true;
+}
+
+bool MainWindow::CreateCellTooltip() {
+  // The list's own tooltip has one tip per row at most, and shows a cut
+  // cell's text: the cells' tips get a tooltip of their own, owned by the
+  // window. No prefix: a title keeps its "&" and its tabs.
+  cellTooltip =
+      CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                      WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, hwnd(), nullptr, Instance(), nullptr);
+  if (cellTooltip == nullptr) return false;
+  // One tool, the whole list; its text is asked for when the tip is shown,
+  // for the cell under the pointer then.
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND;
+  tool.hwnd = 超级列表框1;
+  tool.uId = reinterpret_cast<UINT_PTR>(超级列表框1);
+  tool.lpszText = LPSTR_TEXTCALLBACKW;
+  return SendMessageW(cellTooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) &&
+         SetWindowSubclass(超级列表框1, ListProc, kIdList1, reinterpret_cast<DWORD_PTR>(this));
 }
 
 bool MainWindow::CreateStatusBar() {
@@ -408,13 +429,16 @@ int MainWindow::AppendRow() {
       SendMessageW(超级列表框1, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
   if (row < 0 || row > static_cast<int>(rows_.size())) return -1;
   rows_.insert(rows_.begin() + row, std::array<Text, kListColumns>{});
+  cellTips_.insert(cellTips_.begin() + row, std::array<Text, kListColumns>{});
   return row;
 }
 
+bool MainWindow::HasCell(int row, int column) const {
+  return row >= 0 && row < static_cast<int>(rows_.size()) && column >= 0 && column < kListColumns;
+}
+
 void MainWindow::SetCell(int row, int column, const Text& text) {
-  if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column >= kListColumns) {
-    return;
-  }
+  if (!HasCell(row, column)) return;
   rows_[row][column] = text;
   std::wstring shown = DisplayText(text);
   LVITEMW item{};
@@ -424,10 +448,60 @@ void MainWindow::SetCell(int row, int column, const Text& text) {
 }
 
 Text MainWindow::Cell(int row, int column) const {
-  if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column >= kListColumns) {
+  if (!HasCell(row, column)) return {};
+  return rows_[row][column];
+}
+
+void MainWindow::SetCellTip(int row, int column, const Text& tip) {
+  if (!HasCell(row, column)) return;
+  cellTips_[row][column] = tip;
+}
+
+std::wstring MainWindow::CellTipText(int row, int column) const {
+  if (!HasCell(row, column) || cellTips_[row][column].empty()) return {};
+  std::wstring shown = DisplayText(rows_[row][column]);
+  for (std::string_view line : TipLines(cellTips_[row][column])) {
+    shown += L"\r\n" + DisplayText(line);
+  }
+  return shown;
+}
+
+MainWindow::CellPlace MainWindow::CellAt(POINT point) const {
+  LVHITTESTINFO hit{};
+  hit.pt = point;
+  if (超级列表框1 == nullptr ||
+      SendMessageW(超级列表框1, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)) < 0 ||
+      (hit.flags & LVHT_ONITEM) == 0) {
     return {};
   }
-  return rows_[row][column];
+  return {hit.iItem, hit.iSubItem};
+}
+
+void MainWindow::FollowPointer(POINT point) {
+  const CellPlace cell = CellAt(point);
+  if (cell == pointedCell_) return;
+  pointedCell_ = cell;
+  // A tip shown for the last cell goes; the next cell's shows once the
+  // pointer rests on it.
+  SendMessageW(cellTooltip, TTM_POP, 0, 0);
+  // The list's own tooltip would cover a cell's tip with the cell's text,
+  // which the tip shows too.
+  const auto listTip = reinterpret_cast<HWND>(SendMessageW(超级列表框1, LVM_GETTOOLTIPS, 0, 0));
+  if (listTip != nullptr) {
+    const bool ownTip = HasCell(cell.row, cell.column) && !cellTips_[cell.row][cell.column].empty();
+    SendMessageW(listTip, TTM_ACTIVATE, !ownTip, 0);
+  }
+}
+
+void MainWindow::GiveCellTip(NMTTDISPINFOW* info) {
+  POINT pointer{};
+  GetCursorPos(&pointer);
+  ScreenToClient(超级列表框1, &pointer);
+  const CellPlace cell = CellAt(pointer);
+  cellTipShown_ = CellTipText(cell.row, cell.column);
+  // An empty text shows no tip.
+  info->lpszText = cellTipShown_.data();
+  info->hinst = nullptr;
 }
 
 int MainWindow::SelectedRow() const {
@@ -441,6 +515,8 @@ void MainWindow::ClearRows() {
   if (超级列表框1 == nullptr) return;
   SendMessageW(超级列表框1, LVM_DELETEALLITEMS, 0, 0);
   rows_.clear();
+  cellTips_.clear();
+  SendMessageW(cellTooltip, TTM_POP, 0, 0);
 }
 
 void MainWindow::ShowProgress(int done, int total) {
@@ -504,7 +580,7 @@ LRESULT MainWindow::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       movedFocus_.clear();
       lastFocus_ = nullptr;
       for (HWND* child : {&分组框1, &标签1, &编辑框1, &按钮1, &按钮2, &分组框2, &超级列表框1,
-                          &编辑框2, &状态条1, &progressBar}) {
+                          &编辑框2, &状态条1, &progressBar, &cellTooltip}) {
         *child = nullptr;
       }
       return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -656,6 +732,50 @@ LRESULT CALLBACK MainWindow::GroupBoxProc(HWND hwnd, UINT message, WPARAM wParam
     }
     case WM_NCDESTROY:
       RemoveWindowSubclass(hwnd, GroupBoxProc, id);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK MainWindow::ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR id, DWORD_PTR window) {
+  auto* self = reinterpret_cast<MainWindow*>(window);
+  switch (message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP: {
+      if (message == WM_MOUSEMOVE) {
+        self->FollowPointer(
+            {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+      }
+      // The cell tooltip learns where the pointer is from the list alone.
+      const DWORD at = GetMessagePos();
+      MSG relayed{hwnd,
+                  message,
+                  wParam,
+                  lParam,
+                  static_cast<DWORD>(GetMessageTime()),
+                  {static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))}};
+      SendMessageW(self->cellTooltip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+      break;
+    }
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lParam);
+      if (header != nullptr && header->hwndFrom == self->cellTooltip &&
+          header->code == TTN_GETDISPINFOW) {
+        self->GiveCellTip(reinterpret_cast<NMTTDISPINFOW*>(lParam));
+        return 0;
+      }
+      break;
+    }
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(hwnd, ListProc, id);
       break;
     default:
       break;

@@ -14,9 +14,12 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <array>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "win32/win_handle.h"
@@ -68,11 +71,18 @@ class MainWindow {
   [[nodiscard]] int AppendRow();
   // SetCell: keeps the bytes and shows them; a missing row or column is ignored.
   void SetCell(int row, int column, const Text& text);
+  // SetCellTip: keeps the tip's bytes (lines with LF between them) for the
+  // cell's tooltip; empty removes it. A missing row or column is ignored.
+  void SetCellTip(int row, int column, const Text& tip);
+  // CellTipText: what the cell's own tooltip shows when the pointer rests on
+  // it: the cell's text, then each line of its tip, CR LF between them; empty
+  // for a cell without a tip, whose text the list unfolds itself when cut.
+  [[nodiscard]] std::wstring CellTipText(int row, int column) const;
   // Cell: the bytes of a cell; empty for a missing row or column.
   [[nodiscard]] Text Cell(int row, int column) const;
   // SelectedRow: the selected row, -1 when none is.
   [[nodiscard]] int SelectedRow() const;
-  // ClearRows: removes every row and its bytes.
+  // ClearRows: removes every row, its bytes and its tips.
   void ClearRows();
   // Book, AppendBook, ClearBook: the hidden book buffer's bytes. They never
   // reach the edit control, which could not hold a book cheaply.
@@ -87,8 +97,8 @@ class MainWindow {
   // enabled, as in a dialog box, and comes back when the control is enabled
   // again, unless the reader has put it elsewhere meanwhile.
   void SetControlEnabled(HWND control, bool enabled);
-  // Tooltips: the tooltip windows of the window's controls (the status bar's
-  // and the list's); each wraps its lines within the screen.
+  // Tooltips: the tooltip windows of the window's controls (the status bar's,
+  // the list's and the cells'); each wraps its lines within the screen.
   [[nodiscard]] std::vector<HWND> Tooltips() const;
   // AddClickHandler: runs handler each time button is clicked while enabled.
   void AddClickHandler(HWND button, std::function<void()> handler);
@@ -107,6 +117,9 @@ class MainWindow {
   // progressBar: the progress bar inside the last status part, hidden while
   // no export counts its chapters; its text is the count, "done/total".
   HWND progressBar = nullptr;
+  // cellTooltip: the tooltip that shows the cells' tips; its one tool is the
+  // whole list, and it is told of every mouse message the list gets.
+  HWND cellTooltip = nullptr;
 
   // Registered: the window SetStatus and ProgressShow write to; null when none
   // is open.
@@ -121,10 +134,29 @@ class MainWindow {
                                        UINT_PTR id, DWORD_PTR window);
   static LRESULT CALLBACK ProgressBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                           UINT_PTR id, DWORD_PTR unused);
+  static LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                   UINT_PTR id, DWORD_PTR window);
   LRESULT Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   bool CreateControls();
   bool CreateList();
   bool CreateStatusBar();
+  bool CreateCellTooltip();
+  // HasCell: whether the list has the cell.
+  [[nodiscard]] bool HasCell(int row, int column) const;
+  // Where a cell of the list is; -1 for none.
+  struct CellPlace {
+    int row = -1;
+    int column = -1;
+    bool operator==(const CellPlace&) const = default;
+  };
+  // CellAt: the cell under point, in the list's client coordinates.
+  [[nodiscard]] CellPlace CellAt(POINT point) const;
+  // FollowPointer: the pointer moved to point in the list: a tip shown for
+  // another cell goes, and the list's own tooltip keeps out of a cell that has
+  // a tip of its own.
+  void FollowPointer(POINT point);
+  // GiveCellTip: the text for the cell tooltip, for the cell under the pointer.
+  void GiveCellTip(NMTTDISPINFOW* info);
   HWND Child(const wchar_t* windowClass, const wchar_t* text, DWORD style, DWORD exStyle,
              HWND parent, int id);
   // Scaled: a length at 96 dots per inch in the window's own.
@@ -164,6 +196,9 @@ class MainWindow {
   std::array<Text, kStatusParts> parts_;
   std::array<Text, kStatusParts> tips_;
   std::vector<std::array<Text, kListColumns>> rows_;
+  std::vector<std::array<Text, kListColumns>> cellTips_;  // beside rows_
+  CellPlace pointedCell_;      // under the pointer, as the list last saw it
+  std::wstring cellTipShown_;  // the cell tooltip's text while it is shown
   Text book_;
 };
 

@@ -179,6 +179,14 @@ class Win32WindowOps final : public WindowOps {
     });
   }
 
+  void ListSetCellTip(Control* list, int row, int column, const Text& tip) override {
+    OnWindowThread([&] {
+      if (MainWindow* window = WindowOf(list, Win32Control::Kind::kList)) {
+        window->SetCellTip(row, column, tip);
+      }
+    });
+  }
+
   int ListSelectedRow(Control* list) override {
     return OnWindowThread([&] {
       MainWindow* window = WindowOf(list, Win32Control::Kind::kList);

@@ -7,6 +7,7 @@
 //   edit->setGeometry(place.left, place.top, place.width, place.height);
 //   for (const ListColumn& column : kListColumnsShown) AddColumn(column.title, column.width);
 //   ShownLine line = ShownLineOf(cell);   // then convert line.text, add "…" if line.cut
+//   for (std::string_view line : TipLines(tip)) AddTipLine(ShownLineOf(line));
 //
 // Sizes and places are pixels at 96 dots per inch; a front end at another
 // setting scales each figure by its dots per inch / 96.
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "text/codepage.h"
 
@@ -103,6 +105,19 @@ struct ShownLine {
     end += step;
   }
   return {text.substr(0, end), true};
+}
+
+// TipLines: the lines of a tip, split at each LF; a tooltip shows each as one
+// line of a control does. An empty tip has none.
+[[nodiscard]] inline std::vector<std::string_view> TipLines(std::string_view tip) {
+  std::vector<std::string_view> lines;
+  if (tip.empty()) return lines;
+  for (;;) {
+    const std::size_t end = tip.find('\n');
+    lines.push_back(tip.substr(0, end));
+    if (end == std::string_view::npos) return lines;
+    tip.remove_prefix(end + 1);
+  }
 }
 
 }  // namespace vellumara

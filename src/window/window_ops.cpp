@@ -57,6 +57,10 @@ void ListSetCell(Control* list, int row, int column, const Text& text) {
   if (WindowOps* ops = Ops()) ops->ListSetCell(list, row, column, text);
 }
 
+void ListSetCellTip(Control* list, int row, int column, const Text& tip) {
+  if (WindowOps* ops = Ops()) ops->ListSetCellTip(list, row, column, tip);
+}
+
 int ListSelectedRow(Control* list) {
   WindowOps* ops = Ops();
   return ops != nullptr ? ops->ListSelectedRow(list) : -1;

@@ -3,6 +3,7 @@
 //   SetControlDisabled(controls.按钮1, true);
 //   int row = ListAppendRow(controls.超级列表框1);
 //   ListSetCell(controls.超级列表框1, row, 1, name);
+//   ListSetCellTip(controls.超级列表框1, row, 4, "第5章\n第9章");
 //   SetStatus("搜索完成!");
 //
 // No window-system type appears here: a front end implements WindowOps and
@@ -62,7 +63,13 @@ void ListClear(Control* list);
 // ListAppendRow: adds a row of empty cells at the end; its index, or -1.
 [[nodiscard]] int ListAppendRow(Control* list);
 // ListSetCell: sets one cell; a row or column that does not exist is ignored.
+// The cell's tip stays as it is.
 void ListSetCell(Control* list, int row, int column, const Text& text);
+// ListSetCellTip: lines (LF between them) the cell's tooltip shows under the
+// cell's own text when the pointer rests on the cell; empty removes them. A
+// row or column that does not exist is ignored; ListClear drops the tips with
+// the rows.
+void ListSetCellTip(Control* list, int row, int column, const Text& tip);
 // ListSelectedRow: the selected row, -1 when none is selected.
 [[nodiscard]] int ListSelectedRow(Control* list);
 // ListCellText: the cell's text, of any length; empty for a missing row (-1).
@@ -96,6 +103,7 @@ class WindowOps {
   virtual void ListClear(Control* list) = 0;
   virtual int ListAppendRow(Control* list) = 0;
   virtual void ListSetCell(Control* list, int row, int column, const Text& text) = 0;
+  virtual void ListSetCellTip(Control* list, int row, int column, const Text& tip) = 0;
   virtual int ListSelectedRow(Control* list) = 0;
   virtual Text ListCellText(Control* list, int row, int column) = 0;
   virtual Text EditGetText(Control* box) = 0;

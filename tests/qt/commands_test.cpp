@@ -255,6 +255,9 @@ TEST_F(CommandsTest, FailedChaptersLeaveAMarkedGapAndAreCounted) {
                 "\r\n\r\n第三章 无标记\r\n\r\n（本章获取失败）"
                 "\r\n\r\n第四章 重试\r\n\r\n重试后得到的正文。"));
   EXPECT_EQ(statuses_.back(), Gbk("书籍:空格　之书已生成TXT文本在程序目录下,其中2章获取失败"));
+  // the row's 状态 names the lost chapters under its outcome
+  EXPECT_EQ(window_.超级列表框1->topLevelItem(3)->toolTip(4),
+            QString::fromUtf8("缺2章\n第二章 不存在\n第三章 无标记"));
   int missing = 0;
   for (const std::string& t : site_.Targets()) missing += t == "/book/4/missing.html";
   EXPECT_EQ(missing, 1);  // a 404 is not worth a second try

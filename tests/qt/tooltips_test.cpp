@@ -1,10 +1,12 @@
 // What a reader can read whole: a status too long for its part is cut with
 // "…" and shown whole as a tooltip, with a tip line under it; list cells show
-// their whole text as a tooltip.
+// their whole text as a tooltip, with their tip's lines under it.
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QScreen>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QTreeWidget>
 
@@ -87,6 +89,23 @@ TEST_F(WindowTest, ALongTooltipWrapsWithinTheScreen) {
     EXPECT_GE(tip->height(), 3 * tip->fontMetrics().height()) << "no line was wrapped";
     QToolTip::hideText();
   }
+}
+
+// A cell's tip comes under the cell's text, a line each, shown as written:
+// a title that looks like markup stays as it is.
+TEST_F(WindowTest, ACellsTipShowsUnderItsTextAsPlainLines) {
+  QTreeWidget* list = window_->超级列表框1;
+  const int row = ListAppendRow(c_.超级列表框1);
+  ListSetCell(c_.超级列表框1, row, 4, Gbk("缺2章"));
+  ListSetCellTip(c_.超级列表框1, row, 4, Gbk("第5章 <b>路</b>\n第9章 &amp; 桥"));
+  AskForTip(list->viewport(), list->visualRect(list->model()->index(row, 4)).center());
+  auto* tip = qobject_cast<QLabel*>(ShownTip());
+  ASSERT_NE(tip, nullptr);
+  QTextDocument shown;
+  shown.setHtml(tip->text());
+  EXPECT_EQ(shown.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n')),
+            Shown("缺2章\n第5章 <b>路</b>\n第9章 &amp; 桥"));
+  QToolTip::hideText();
 }
 
 }  // namespace

@@ -165,6 +165,13 @@ class QtTestWindow final : public test::TestWindow {
     delete window_.data();
   }
   void RunWorker(const std::function<void()>& work) override { vellumara::RunWorker(work); }
+  std::string CellTipLines(int row, int column) override {
+    const QTreeWidgetItem* item = window_->超级列表框1->topLevelItem(row);
+    if (item == nullptr) return {};
+    const QString tip = item->toolTip(column);
+    const qsizetype end = tip.indexOf(QLatin1Char('\n'));
+    return end < 0 ? std::string() : tip.mid(end + 1).toStdString();
+  }
 
  private:
   QPointer<MainWindow> window_;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "scrape/commands.h"
 #include "scrape/export.h"
+#include "scrape/phrases.h"
 #include "scrape/search.h"
 #include "support/bytes.h"
 #include "support/fake_window.h"
@@ -187,6 +189,14 @@ TEST_F(CommandRoutinesTest, TheButtonsRunTheCommandsAndComeBack) {
   EXPECT_EQ(static_cast<int>(site_.Targets().size()), before);
 }
 
+// A title cut from a catalogue that breaks its line still takes one line of
+// the tip, so the lines count the chapters.
+TEST(LostChaptersTipTest, EachTitleTakesOneLine) {
+  EXPECT_EQ(LostChaptersTip({Gbk("第一章\r\n上"), Gbk("第二章\n下")}, 2),
+            Gbk("第一章  上\n第二章 下"));
+  EXPECT_EQ(LostChaptersTip({}, 0), "");
+}
+
 // --- a second export, the place of the file ----------------------------------
 
 class SecondExportTest : public ::testing::Test {
@@ -242,6 +252,49 @@ TEST_F(SecondExportTest, ExportingAgainAsksOnlyForWhatWasLost) {
   EXPECT_EQ(site_.Hits(test::TestBook::ChapterPath(1)), 1);
   EXPECT_EQ(site_.Hits(lost), 1);
   EXPECT_EQ(site_.Hits(test::TestBook::ChapterPath(3)), 1);
+}
+
+// The "状态" cell's tip names what an update would fetch.
+TEST_F(SecondExportTest, TheStateCellsTipNamesTheLostChapters) {
+  AttachCommands(window_.controls(), settings_);
+  ASSERT_EQ(window_.Search("重来"), 1);
+  // Publish: book on the site, the chapters in lost answering 503.
+  auto publish = [this](const test::TestBook& book, const std::set<int>& lost) {
+    book.Publish(site_);
+    for (const int i : lost)
+      site_.Set(test::TestBook::ChapterPath(i), test::FaultySite::Status(503));
+  };
+
+  // two lost apart: exactly their titles, in order
+  publish(test::TestBook::Make(book_.name, 4), {1, 3});
+  window_.Export(0);
+  EXPECT_EQ(window_.Cell(0, 4), Gbk("缺2章"));
+  EXPECT_EQ(window_.CellTip(0, 4), Gbk("第1章 风\n第3章 风"));
+
+  // an export that writes nothing names nothing
+  site_.Set(test::TestBook::BookPath(), test::FaultySite::Status(404));
+  window_.Export(0);
+  EXPECT_EQ(window_.Cell(0, 4), Gbk("未生成"));
+  EXPECT_EQ(window_.CellTip(0, 4), "");
+
+  // 25 lost, the last 15 not even asked for: the first 20, then "…"
+  const test::TestBook thirty = test::TestBook::Make(book_.name, 30);
+  std::set<int> lost;
+  Text tip;
+  for (int i = 6; i <= 30; ++i) {
+    lost.insert(i);
+    if (i <= 25) tip += Gbk("第" + std::to_string(i) + "章 风\n");
+  }
+  publish(thirty, lost);
+  window_.Export(0);
+  EXPECT_EQ(window_.Cell(0, 4), Gbk("缺25章"));
+  EXPECT_EQ(window_.CellTip(0, 4), tip + "\xA1\xAD");  // …
+
+  // once the book is whole the tip goes
+  publish(thirty, {});
+  window_.Export(0);
+  EXPECT_EQ(window_.Cell(0, 4), Gbk("已生成"));
+  EXPECT_EQ(window_.CellTip(0, 4), "");
 }
 
 TEST_F(SecondExportTest, AGappyExportGoesBesideACompleteFile) {

@@ -114,7 +114,15 @@ Text FakeWindow::Cell(int row, int column) const {
   if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column >= kColumns) {
     return {};
   }
-  return rows_[row][column];
+  return rows_[row].cells[column];
+}
+
+Text FakeWindow::CellTip(int row, int column) const {
+  std::lock_guard lock(mutex_);
+  if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column >= kColumns) {
+    return {};
+  }
+  return rows_[row].tips[column];
 }
 
 Text FakeWindow::Buffer() const {
@@ -217,7 +225,20 @@ void FakeWindow::ListSetCell(Control* list, int row, int column, const Text& tex
         column < 0 || column >= kColumns) {
       return;
     }
-    rows_[row][column] = text;
+    rows_[row].cells[column] = text;
+    changed_.notify_all();
+  }
+}
+
+void FakeWindow::ListSetCellTip(Control* list, int row, int column, const Text& tip) {
+  Called("ListSetCellTip");
+  {
+    std::lock_guard lock(mutex_);
+    if (list != controls_.超级列表框1 || row < 0 || row >= static_cast<int>(rows_.size()) ||
+        column < 0 || column >= kColumns) {
+      return;
+    }
+    rows_[row].tips[column] = tip;
     changed_.notify_all();
   }
 }

@@ -70,6 +70,9 @@ class FakeWindow final : public WindowOps {
   [[nodiscard]] Text StatusTip() const;              // part 1's tip
   [[nodiscard]] int Rows() const;
   [[nodiscard]] Text Cell(int row, int column) const;
+  // CellTip: the tip last given to the cell; empty when none or for a cell
+  // that does not exist.
+  [[nodiscard]] Text CellTip(int row, int column) const;
   [[nodiscard]] Text Buffer() const;  // the hidden book buffer
   [[nodiscard]] bool Disabled(Control* control) const;
   [[nodiscard]] std::vector<Progress> ProgressShown() const;
@@ -90,6 +93,7 @@ class FakeWindow final : public WindowOps {
   void ListClear(Control* list) override;
   int ListAppendRow(Control* list) override;
   void ListSetCell(Control* list, int row, int column, const Text& text) override;
+  void ListSetCellTip(Control* list, int row, int column, const Text& tip) override;
   int ListSelectedRow(Control* list) override;
   Text ListCellText(Control* list, int row, int column) override;
   Text EditGetText(Control* box) override;
@@ -115,7 +119,12 @@ class FakeWindow final : public WindowOps {
   std::array<Text, kParts> parts_;
   std::vector<Text> statuses_;
   Text statusTip_;
-  std::vector<std::array<Text, kColumns>> rows_;
+  // One row of the list: each cell's text and tip.
+  struct Row {
+    std::array<Text, kColumns> cells;
+    std::array<Text, kColumns> tips;
+  };
+  std::vector<Row> rows_;
   int selected_ = -1;
   Text nameBox_;
   Text buffer_;

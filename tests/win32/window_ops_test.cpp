@@ -2,6 +2,7 @@
 // keeps, and what the controls show, calls from another thread, and a closed
 // window.
 #include <memory>
+#include <string>
 
 #include "support/bytes.h"
 #include "text/events.h"
@@ -43,6 +44,81 @@ TEST_F(WindowOpsTest, CellsAndPartsShowTheirTextInUnicode) {
   wchar_t shown[256] = {};
   SendMessageW(window_->状态条1, SB_GETTEXTW, 1, reinterpret_cast<LPARAM>(shown));
   EXPECT_EQ(std::wstring(shown), Wide("正在处理 《第一章》"));
+}
+
+// PointAt: the pointer moves to the middle of the list's cell, as a reader
+// moves it there.
+void PointAt(HWND list, int row, int column) {
+  RECT cell{};
+  cell.top = column;
+  cell.left = LVIR_LABEL;
+  ASSERT_TRUE(SendMessageW(list, LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(&cell)));
+  POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+  const LPARAM client = MAKELPARAM(at.x, at.y);
+  ClientToScreen(list, &at);
+  ASSERT_TRUE(SetCursorPos(at.x, at.y));
+  SendMessageW(list, WM_MOUSEMOVE, 0, client);
+}
+
+// AskedTip: what the cell tooltip is given to show, asked as it asks when
+// the pointer has rested.
+std::wstring AskedTip(HWND list, HWND tooltip) {
+  NMTTDISPINFOW info{};
+  info.hdr.hwndFrom = tooltip;
+  info.hdr.idFrom = reinterpret_cast<UINT_PTR>(list);
+  info.hdr.code = TTN_GETDISPINFOW;
+  SendMessageW(list, WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+  return info.lpszText != nullptr ? std::wstring(info.lpszText) : std::wstring();
+}
+
+// ShownTip: the text of the tooltip on screen; empty when it is hidden.
+std::wstring ShownTip(HWND list, HWND tooltip) {
+  if (!IsWindowVisible(tooltip)) return {};
+  std::wstring text(1024, L'\0');
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = list;
+  tool.uId = reinterpret_cast<UINT_PTR>(list);
+  tool.lpszText = text.data();
+  SendMessageW(tooltip, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+  text.resize(wcslen(text.c_str()));
+  return text;
+}
+
+// A cell's tip: the cell's text, then the tip's lines, shown where the
+// pointer rests on that cell and on no other.
+TEST_F(WindowOpsTest, ACellsTipShowsWhereThePointerRests) {
+  HWND list = window_->超级列表框1;
+  HWND tooltip = window_->cellTooltip;
+  // Windows of tests run beside this one open in the same place: the pointer
+  // must rest on this list.
+  SetWindowPos(window_->hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  const int row = ListAppendRow(c_.超级列表框1);
+  ListSetCell(c_.超级列表框1, row, 1, Gbk("长路"));
+  ListSetCell(c_.超级列表框1, row, 4, Gbk("缺2章"));
+  // "&" stays, a tab is a space, as in the cell
+  ListSetCellTip(c_.超级列表框1, row, 4, Gbk("第5章 路\n第9章 & 桥\t…"));
+  const std::wstring tip = Wide("缺2章\r\n第5章 路\r\n第9章 & 桥 …");
+  EXPECT_EQ(window_->CellTipText(row, 4), tip);
+  EXPECT_EQ(window_->CellTipText(row, 1), L"");
+
+  PointAt(list, row, 4);
+  EXPECT_EQ(AskedTip(list, tooltip), tip);
+  EXPECT_TRUE(WaitWhilePumping([&] { return IsWindowVisible(tooltip); }))
+      << "the tip did not show where the pointer rests";
+  EXPECT_EQ(ShownTip(list, tooltip), tip);
+  // the row's other cells have none: the tip goes
+  PointAt(list, row, 1);
+  EXPECT_FALSE(IsWindowVisible(tooltip));
+  EXPECT_EQ(AskedTip(list, tooltip), L"");
+  // and comes back on its cell
+  PointAt(list, row, 4);
+  EXPECT_TRUE(WaitWhilePumping([&] { return IsWindowVisible(tooltip); }));
+  EXPECT_EQ(ShownTip(list, tooltip), tip);
+  // the rows take their tips with them
+  ListClear(c_.超级列表框1);
+  EXPECT_FALSE(IsWindowVisible(tooltip));
+  EXPECT_EQ(window_->CellTipText(row, 4), L"");
 }
 
 TEST_F(WindowOpsTest, BufferBytesNeverReachTheHiddenControl) {
@@ -190,6 +266,14 @@ class Win32TestWindow final : public TestWindow {
     PumpWindowMessages();
   }
   void RunWorker(const std::function<void()>& work) override { test::RunWorker(work); }
+  std::string CellTipLines(int row, int column) override {
+    const std::wstring tip = window_->CellTipText(row, column);
+    const std::size_t end = tip.find(L"\r\n");
+    if (end == std::wstring::npos) return {};
+    std::wstring lines = tip.substr(end + 2);
+    std::erase(lines, L'\r');  // CR LF between the lines; the cells' own CRs are shown as spaces
+    return Utf8(lines);
+  }
 
  private:
   std::unique_ptr<MainWindow> window_ = std::make_unique<MainWindow>();

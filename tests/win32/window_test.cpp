@@ -347,8 +347,9 @@ TEST_F(Win32WindowTest, TooltipsWrapWithinTheScreen) {
   ASSERT_NE(listTip, nullptr);
   ASSERT_NE(barTip, nullptr);
   EXPECT_NE(std::find(tips.begin(), tips.end(), listTip), tips.end());
+  EXPECT_NE(std::find(tips.begin(), tips.end(), window_->cellTooltip), tips.end());
   const LRESULT screen = GetSystemMetrics(SM_CXSCREEN);
-  for (HWND tip : {listTip, barTip}) {
+  for (HWND tip : {listTip, barTip, window_->cellTooltip}) {
     const LRESULT width = SendMessageW(tip, TTM_GETMAXTIPWIDTH, 0, 0);
     EXPECT_GT(width, 0);
     EXPECT_LE(width, screen);

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "text/codepage.h"
 #include "text/events.h"
 #include "window/window_ops.h"
 
@@ -52,6 +53,9 @@ class TestWindow {
   // RunWorker: runs work on a thread of its own while this thread answers
   // the calls it makes; returns once the work is done.
   virtual void RunWorker(const std::function<void()>& work) = 0;
+  // CellTipLines: the lines the list cell's tooltip shows under the cell's
+  // own text, LF between them, in UTF-8; empty when it shows none.
+  [[nodiscard]] virtual std::string CellTipLines(int row, int column) = 0;
 };
 
 // What the suite is run with: open makes a shown main window of one front
@@ -71,6 +75,7 @@ inline int InertReads(const MainControls& c, int& clicks) {
   SetControlDisabled(c.按钮1, true);
   ListClear(c.超级列表框1);
   ListSetCell(c.超级列表框1, 0, 1, "s");
+  ListSetCellTip(c.超级列表框1, 0, 1, "s");
   EditAppendText(c.编辑框2, "s");
   EditAppendText(c.编辑框1, "s");
   EditClear(c.编辑框2);
@@ -179,6 +184,43 @@ TEST_P(WindowOpsContract, RowsCountFromZeroAndMissingOnesAreEmpty) {
   EXPECT_EQ(ListCellText(c_.超级列表框1, ListSelectedRow(c_.超级列表框1), 0), "");
   // the stray writes made no row either
   EXPECT_EQ(ListAppendRow(c_.超级列表框1), 0);
+}
+
+TEST_P(WindowOpsContract, CellTipsShowUnderTheirCellAndGoWithTheRows) {
+  Control* list = c_.超级列表框1;
+  ASSERT_EQ(ListAppendRow(list), 0);
+  ASSERT_EQ(ListAppendRow(list), 1);
+  // a title that looks like markup is shown as it is; the last line is "…"
+  const std::string lines = "第5章 路\n<b>粗</b> & 细\n…";
+  ListSetCell(list, 1, 4, Utf8ToText("缺2章"));
+  ListSetCellTip(list, 1, 4, Utf8ToText(lines));
+  EXPECT_EQ(window_->CellTipLines(1, 4), lines);
+  EXPECT_EQ(ListCellText(list, 1, 4), Utf8ToText("缺2章"));
+  EXPECT_EQ(window_->CellTipLines(1, 3), "");
+  EXPECT_EQ(window_->CellTipLines(0, 4), "");
+  // a new text leaves the tip as it is
+  ListSetCell(list, 1, 4, Utf8ToText("未生成"));
+  EXPECT_EQ(window_->CellTipLines(1, 4), lines);
+
+  // cells that do not exist: written nowhere
+  const int missing[][2] = {{-1, 4}, {2, 4}, {0, 5}, {0, -1}};
+  for (const auto& cell : missing) {
+    SCOPED_TRACE(testing::Message() << cell[0] << "," << cell[1]);
+    ListSetCellTip(list, cell[0], cell[1], "stray");
+  }
+  EXPECT_EQ(window_->CellTipLines(0, 4), "");
+  EXPECT_EQ(ListAppendRow(list), 2);
+  EXPECT_EQ(window_->CellTipLines(2, 4), "");
+
+  // an empty tip removes it
+  ListSetCellTip(list, 1, 4, "");
+  EXPECT_EQ(window_->CellTipLines(1, 4), "");
+  // and the rows take theirs with them
+  ListSetCellTip(list, 1, 4, "x");
+  ListClear(list);
+  ASSERT_EQ(ListAppendRow(list), 0);
+  ASSERT_EQ(ListAppendRow(list), 1);
+  EXPECT_EQ(window_->CellTipLines(1, 4), "");
 }
 
 TEST_P(WindowOpsContract, DisabledButtonTakesNoClick) {
