@@ -263,9 +263,12 @@ bool HoldsWholeBook(const std::string& path, const Text& name, BookEncoding enco
          text.find(BookPiece(ScrapePhrases().chapterFailed, encoding)) == std::string_view::npos;
 }
 
-// WriteBookFile: the book's text into the file at path, in encoding.
+// WriteBookFile: the book's text into the file at path, in encoding,
+// converted a piece at a time: a long book is in memory once as text, not
+// once more as bytes.
 WriteFailure WriteBookFile(const std::string& path, const Text& text, BookEncoding encoding) {
-  return TryWriteWholeFile(path, std::string_view(BookBytes(text, encoding)));
+  BookPieces pieces(text, encoding);
+  return TryWriteFileFrom(path, [&pieces](std::string_view& piece) { return pieces.Next(piece); });
 }
 
 // The book's file and the one a gappy export goes to beside it.
@@ -348,10 +351,14 @@ KeptChapters KeptOf(const Text& text, bool cut, const Text& name, const std::vec
 // file at path (not so for a file written in another encoding).
 bool WritesSameBytes(const std::string& path, const Text& text, BookEncoding encoding) {
   const std::optional<Bytes> bytes = ReadWholeFile(path);
-  const std::string again = BookBytes(text, encoding);
-  return bytes &&
-         std::equal(again.begin(), again.end(), bytes->begin(), bytes->end(),
-                    [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
+  if (!bytes) return false;
+  const std::string_view file(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  std::size_t at = 0;
+  BookPieces pieces(text, encoding);
+  for (std::string_view piece; pieces.Next(piece); at += piece.size()) {
+    if (file.substr(at, piece.size()) != piece) return false;
+  }
+  return at == file.size();
 }
 
 // The book's earlier files, read back for an update.
@@ -462,6 +469,7 @@ ExportReport ExportBook(const Text& address, const Text& name, Control* buffer,
   if (earlier.count > 0 && missing > 0) SetStatus(UpdatingStatus(name, earlier.count, missing));
   EditAppendText(buffer, ConcatText(name, "\r\n\r\n"));
   CollectChapters(*catalogue, titles, earlier.kept, buffer, site, settings, report);
+  earlier = {};  // the buffer holds what was kept: the files' texts may go before the write
   WriteBook(name, buffer, destination, paths, site, report);
   return report;
 }

@@ -187,7 +187,7 @@ bool EnterRunDirectory() { return chdir(RunDirectory().c_str()) == 0; }
 
 namespace {
 
-bool WriteParts(std::string_view path, const std::vector<std::string_view>& data) {
+bool WritePieces(std::string_view path, const PieceSource& source) {
   if (path.empty() || path.find('\0') != std::string_view::npos) return false;
   const std::string target(path);
   const std::size_t slash = target.rfind('/');
@@ -210,7 +210,7 @@ bool WriteParts(std::string_view path, const std::vector<std::string_view>& data
   (void)fchmod(fd, mode);  // some file systems keep no modes; not a reason to fail
 
   bool ok = true;
-  for (std::string_view part : data) {
+  for (std::string_view part; source(part);) {
     if (!part.empty() &&
         !WriteAll(fd, reinterpret_cast<const unsigned char*>(part.data()), part.size())) {
       ok = false;
@@ -230,9 +230,8 @@ bool WriteParts(std::string_view path, const std::vector<std::string_view>& data
 
 // A file another program holds open is replaced all the same here: no
 // failure of this side is kInUse.
-WriteFailure internal::WriteFileParts(std::string_view path,
-                                      const std::vector<std::string_view>& parts) {
-  return WriteParts(path, parts) ? WriteFailure::kNone : WriteFailure::kOther;
+WriteFailure internal::WriteFilePieces(std::string_view path, const PieceSource& source) {
+  return WritePieces(path, source) ? WriteFailure::kNone : WriteFailure::kOther;
 }
 
 void internal::SetWriteHookForTests(void (*hook)()) { writeHook = hook; }
