@@ -355,8 +355,8 @@ std::string ConvertFrom(const Tables& tables, std::string_view bytes, Charset to
     case Charset::kGbk:
       return Convert<read, WriteCp936>(tables, bytes, bytes.size(), keptToCp936);
     case Charset::kGb18030:
-      return Convert<read, WriteGb18030>(tables, bytes, bytes.size() + bytes.size() / 8,
-                                         keptToGb18030);
+      // Mostly the same length; the rare longer character grows the output.
+      return Convert<read, WriteGb18030>(tables, bytes, bytes.size(), keptToGb18030);
     case Charset::kUtf8:
     case Charset::kUtf8Bom:
       break;

@@ -172,6 +172,11 @@ std::optional<Bytes> ReadWholeFile(std::string_view path) {
   File in(std::fopen(name.c_str(), "rb"));
   if (!in) return std::nullopt;
   Bytes data;
+  // Room for the whole file at once: a book need not be copied as it grows.
+  struct stat about {};
+  if (fstat(fileno(in.get()), &about) == 0 && S_ISREG(about.st_mode) && about.st_size > 0) {
+    data.reserve(static_cast<std::size_t>(about.st_size));
+  }
   unsigned char chunk[65536];
   std::size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {

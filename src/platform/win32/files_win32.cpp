@@ -307,6 +307,11 @@ std::optional<Bytes> ReadWholeFile(std::string_view path) {
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::nullopt;
   Bytes data;
+  // Room for the whole file at once: a book need not be copied as it grows.
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
+    data.reserve(static_cast<std::size_t>(size.QuadPart));
+  }
   unsigned char chunk[65536];
   for (;;) {
     DWORD read = 0;
