@@ -344,6 +344,22 @@ int main(int argc, char** argv) {
     if (curl.wall >= 0 && (baseline.wall < 0 || curl.wall < baseline.wall)) baseline = curl;
     if (curl.wall >= 0 && (!curlCpu || curl.cpu.Total() < curlCpu->Total())) curlCpu = curl.cpu;
   }
+  // Then the book is updated from its own file with nothing missing: the
+  // book page and the catalogue are fetched, the file is read back and left
+  // as it is.
+  const std::string firstStatus = GbkToUtf8(window.状态条1->PartText(1));
+  const CpuUse updateCpuBefore = CpuUseSelf();
+  const auto updateStart = std::chrono::steady_clock::now();
+  window.按钮2->click();
+  const bool updated =
+      RunUntil([&] { return window.按钮1->isEnabled() && window.按钮2->isEnabled(); }, window.按钮2,
+               std::chrono::seconds(3600));
+  const double updateWall = Seconds(std::chrono::steady_clock::now() - updateStart);
+  const CpuUse updateCpu = CpuUseSelf() - updateCpuBefore;
+  if (!updated) {
+    std::fprintf(stderr, "export_bench: the update did not end\n");
+    return 1;
+  }
   const double peak = PeakResidentMegabytes();
 
   const double megabytes = static_cast<double>(size) / (1024.0 * 1024.0);
@@ -359,7 +375,11 @@ int main(int argc, char** argv) {
   std::printf("peak resident MB: %.1f\n", peak);
   std::printf("output bytes: %llu\n", static_cast<unsigned long long>(size));
   std::printf("peak limit MB (3 x output + 100): %.1f\n", 3 * megabytes + 100);
-  std::printf("status: %s\n", GbkToUtf8(window.状态条1->PartText(1)).c_str());
+  std::printf("status: %s\n", firstStatus.c_str());
+  std::printf("update wall seconds: %.3f\n", updateWall);
+  std::printf("update CPU seconds: %.3f\n", updateCpu.Total());
+  std::printf("update/export wall: %.3f\n", updateWall / wall);
+  std::printf("update status: %s\n", GbkToUtf8(window.状态条1->PartText(1)).c_str());
   if (baseline.wall < 0) {
     std::printf("curl wall seconds: failed\n");
   } else {

@@ -42,6 +42,21 @@ std::invoke_result_t<F&> OnWindowThread(F f) {
   }
 }
 
+// PostToWindowThread: runs f on the window's thread: at once on that thread;
+// from another one it is queued behind that thread's earlier calls, and the
+// caller goes on without waiting. Waiting calls and posted ones go through
+// the same queue, so one thread's calls still take effect in the order made.
+template <typename F>
+void PostToWindowThread(F f) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  if (QThread::currentThread() == app->thread()) {
+    f();
+    return;
+  }
+  QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+}
+
 // WidgetOf: the control's widget when the control is of the given kind and its
 // window is still there; null otherwise. Window's thread only.
 template <typename W>
@@ -73,8 +88,10 @@ void SetPart(StatusBar* bar, int part, const Text& text) {
 // The window operations of the Qt window.
 class QtWindowOps final : public WindowOps {
  public:
+  // The status and the hidden book buffer are written for every chapter of
+  // an export: those calls do not wait for the window.
   void SetStatus(const Text& text) override {
-    OnWindowThread([&] {
+    PostToWindowThread([text] {
       if (MainWindow* window = RegisteredMainWindow()) SetPart(window->状态条1, 1, text);
     });
   }
@@ -187,12 +204,16 @@ class QtWindowOps final : public WindowOps {
   }
 
   void EditAppendText(Control* box, const Text& text) override {
-    if (text.empty()) return;
+    if (text.empty() || box == nullptr) return;
+    if (QtControl::Of(box)->kind() == QtControl::Kind::kBookBuffer) {
+      PostToWindowThread([box, text] {
+        if (auto* buffer = WidgetOf<BookBuffer>(box, QtControl::Kind::kBookBuffer)) {
+          buffer->Append(text);
+        }
+      });
+      return;
+    }
     OnWindowThread([&] {
-      if (auto* buffer = WidgetOf<BookBuffer>(box, QtControl::Kind::kBookBuffer)) {
-        buffer->Append(text);
-        return;
-      }
       if (auto* edit = WidgetOf<QLineEdit>(box, QtControl::Kind::kNameBox)) {
         // setText keeps no undo step; the caret ends up after the new text.
         edit->setText(edit->text() + QString::fromUtf8(TextToUtf8(text)));

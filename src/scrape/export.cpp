@@ -266,9 +266,12 @@ bool HoldsWholeBook(const std::string& path, const Text& name, BookEncoding enco
          text.find(BookPiece(ScrapePhrases().chapterFailed, encoding)) == std::string_view::npos;
 }
 
-// WriteBookFile: the book's text into the file at path, in encoding.
+// WriteBookFile: the book's text into the file at path, in encoding,
+// converted a piece at a time: a long book is in memory once as text, not
+// once more as bytes.
 WriteFailure WriteBookFile(const std::string& path, const Text& text, BookEncoding encoding) {
-  return TryWriteWholeFile(path, std::string_view(BookBytes(text, encoding)));
+  BookPieces pieces(text, encoding);
+  return TryWriteFileFrom(path, [&pieces](std::string_view& piece) { return pieces.Next(piece); });
 }
 
 // The book's file and the one a gappy export goes to beside it.
@@ -319,17 +322,39 @@ Charset CharsetOf(BookEncoding encoding) {
   return Charset::kUtf8;  // reading drops a byte-order mark
 }
 
-// FileText: the text of the book file at path, read in encoding; empty when
-// there is none. cut: the file ends in part of a character (read as '?'), so
-// it was cut off.
-Text FileText(const std::optional<std::string>& path, BookEncoding encoding, bool& cut) {
-  cut = false;
-  if (!path) return {};
+// WritesSameBytes: whether writing text in encoding gives the bytes of file
+// (not so for a file written in another encoding); compared a piece at a
+// time.
+bool WritesSameBytes(std::string_view file, const Text& text, BookEncoding encoding) {
+  std::size_t at = 0;
+  BookPieces pieces(text, encoding);
+  for (std::string_view piece; pieces.Next(piece); at += piece.size()) {
+    if (file.substr(at, piece.size()) != piece) return false;
+  }
+  return at == file.size();
+}
+
+// A book file read back.
+struct BookFileText {
+  Text text;                     // empty when there is none
+  bool cut = false;              // it ends in part of a character (read as '?'): cut off
+  bool writesSameBytes = false;  // writing text gives the file's bytes again
+};
+
+// ReadBookFile: the book file at path, read in encoding. Whether writing
+// its text gives its bytes is asked while the bytes are still there, so they
+// need not be read a second time.
+BookFileText ReadBookFile(const std::optional<std::string>& path, BookEncoding encoding) {
+  BookFileText file;
+  if (!path) return file;
   const std::optional<Bytes> bytes = ReadWholeFile(*path);
-  if (!bytes) return {};
-  Text text = DecodeText(*bytes, CharsetOf(encoding));
-  cut = !bytes->empty() && bytes->back() != '?' && text.ends_with('?');
-  return text;
+  if (!bytes) return file;
+  file.text = DecodeText(*bytes, CharsetOf(encoding));
+  file.cut = !bytes->empty() && bytes->back() != '?' && file.text.ends_with('?');
+  file.writesSameBytes =
+      WritesSameBytes(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                      file.text, encoding);
+  return file;
 }
 
 // KeptOf: what the earlier file text of the book gives the entries titled
@@ -347,16 +372,6 @@ KeptChapters KeptOf(const Text& text, bool cut, const Text& name, const std::vec
   return kept;
 }
 
-// WritesSameBytes: whether writing text in encoding gives the bytes of the
-// file at path (not so for a file written in another encoding).
-bool WritesSameBytes(const std::string& path, const Text& text, BookEncoding encoding) {
-  const std::optional<Bytes> bytes = ReadWholeFile(path);
-  const std::string again = BookBytes(text, encoding);
-  return bytes &&
-         std::equal(again.begin(), again.end(), bytes->begin(), bytes->end(),
-                    [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
-}
-
 // The book's earlier files, read back for an update.
 struct EarlierBook {
   Text complete, incomplete;  // the files' texts: the kept views point into them
@@ -369,19 +384,18 @@ struct EarlierBook {
 // name whose catalogue has titles.
 void ReadEarlierBook(const BookPaths& paths, const Text& name, const std::vector<Text>& titles,
                      BookEncoding encoding, EarlierBook& earlier) {
-  bool completeCut = false;
-  bool incompleteCut = false;
-  earlier.complete = FileText(paths.complete, encoding, completeCut);
-  earlier.incomplete = FileText(paths.incomplete, encoding, incompleteCut);
-  const KeptChapters complete = KeptOf(earlier.complete, completeCut, name, titles);
-  const KeptChapters incomplete = KeptOf(earlier.incomplete, incompleteCut, name, titles);
+  BookFileText completeFile = ReadBookFile(paths.complete, encoding);
+  BookFileText incompleteFile = ReadBookFile(paths.incomplete, encoding);
+  earlier.complete = std::move(completeFile.text);
+  earlier.incomplete = std::move(incompleteFile.text);
+  const KeptChapters complete = KeptOf(earlier.complete, completeFile.cut, name, titles);
+  const KeptChapters incomplete = KeptOf(earlier.incomplete, incompleteFile.cut, name, titles);
   earlier.kept.assign(titles.size(), std::nullopt);
   for (std::size_t i = 0; i < titles.size(); ++i) {
     earlier.kept[i] = complete.texts[i] ? complete.texts[i] : incomplete.texts[i];
     if (earlier.kept[i]) ++earlier.count;
   }
-  earlier.upToDate =
-      complete.upToDate && WritesSameBytes(paths.complete, earlier.complete, encoding);
+  earlier.upToDate = complete.upToDate && completeFile.writesSameBytes;
 }
 
 // WriteBook: the buffer's text into the book's file, and the final status. A
@@ -465,6 +479,7 @@ ExportReport ExportBook(const Text& address, const Text& name, Control* buffer,
   if (earlier.count > 0 && missing > 0) SetStatus(UpdatingStatus(name, earlier.count, missing));
   EditAppendText(buffer, ConcatText(name, "\r\n\r\n"));
   CollectChapters(*catalogue, titles, earlier.kept, buffer, site, settings, report);
+  earlier = {};  // the buffer holds what was kept: the files' texts may go before the write
   WriteBook(name, buffer, destination, paths, site, report);
   return report;
 }

@@ -18,7 +18,25 @@ Charset FileCharset(BookEncoding encoding) {
   return Charset::kGbk;
 }
 
-std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+// About this much text goes into one piece of a book's bytes.
+constexpr std::size_t kPieceText = std::size_t{1} << 20;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// PieceEnd: where the piece of text that starts at its beginning ends: after
+// a byte below 0x30, which is never part of a longer character, so the
+// piece converts as it would within the whole; the whole text when it is
+// short or holds no such byte.
+std::size_t PieceEnd(std::string_view text) {
+  if (text.size() <= kPieceText) return text.size();
+  for (std::size_t at = kPieceText; at > 0; --at) {
+    if (static_cast<unsigned char>(text[at - 1]) < 0x30) return at;
+  }
+  for (std::size_t at = kPieceText; at < text.size(); ++at) {
+    if (static_cast<unsigned char>(text[at]) < 0x30) return at + 1;
+  }
+  return text.size();
+}
 
 }  // namespace
 
@@ -36,11 +54,32 @@ std::string BookPiece(std::string_view text, BookEncoding encoding) {
   // the piece sits inside the file: no byte-order mark before it
   const Charset charset =
       encoding == BookEncoding::kUtf8Bom ? Charset::kUtf8 : FileCharset(encoding);
-  return AsString(EncodeText(text, charset));
+  return ConvertText(text, Charset::kGb18030, charset);
 }
 
 std::string BookBytes(std::string_view text, BookEncoding encoding) {
-  return AsString(EncodeText(text, FileCharset(encoding)));
+  std::string bytes = BookPiece(text, encoding);
+  if (encoding == BookEncoding::kUtf8Bom) bytes.insert(0, kByteOrderMark);
+  return bytes;
+}
+
+BookPieces::BookPieces(std::string_view text, BookEncoding encoding)
+    : rest_(text), encoding_(encoding) {}
+
+bool BookPieces::Next(std::string_view& piece) {
+  if (!started_) {
+    started_ = true;
+    if (encoding_ == BookEncoding::kUtf8Bom) {
+      piece = kByteOrderMark;
+      return true;
+    }
+  }
+  if (rest_.empty()) return false;
+  const std::size_t end = PieceEnd(rest_);
+  piece_ = BookPiece(rest_.substr(0, end), encoding_);
+  rest_.remove_prefix(end);
+  piece = piece_;
+  return true;
 }
 
 }  // namespace vellumara

@@ -45,4 +45,26 @@ enum class BookEncoding { kGbk, kGb18030, kUtf8, kUtf8Bom };
 // mark: what to look for inside a written file.
 [[nodiscard]] std::string BookPiece(std::string_view text, BookEncoding encoding);
 
+// BookPieces: BookBytes a piece at a time, so that a long book need not be
+// in memory twice, as text and as bytes:
+//
+//   BookPieces pieces(text, BookEncoding::kGbk);
+//   for (std::string_view piece; pieces.Next(piece);) Write(piece);
+//
+// The pieces together are BookBytes(text, encoding), byte for byte.
+class BookPieces {
+ public:
+  // text must outlive the pieces.
+  BookPieces(std::string_view text, BookEncoding encoding);
+  // Next: the next piece of bytes, valid until the next call; false once the
+  // whole book has been given.
+  bool Next(std::string_view& piece);
+
+ private:
+  std::string_view rest_;
+  BookEncoding encoding_;
+  bool started_ = false;
+  std::string piece_;
+};
+
 }  // namespace vellumara

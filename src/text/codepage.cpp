@@ -1,9 +1,15 @@
 // Every conversion reads one character at a time into its code point and
-// writes it out again; ASCII, the same in all four encodings, is copied in runs.
+// writes it out again; ASCII, the same in all four encodings, is copied in
+// runs, and so is a pair that comes out as it went in (nearly every one
+// between code page 936 and GB18030). Pages and books pass through here
+// whole, so the loop is instantiated per pair of encodings and writes through
+// a pointer.
 #include "text/codepage.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace vellumara {
@@ -42,6 +48,39 @@ int PairIndex(unsigned char lead, unsigned char second) {
   return (lead - 0x81) * 190 + second - 0x40 - (second > 0x7F ? 1 : 0);
 }
 
+// Where a conversion writes: a buffer grown as needed and written through an
+// index, so a character costs one check of the room left.
+class Output {
+ public:
+  // The longest any writer makes of one character.
+  static constexpr std::size_t kMaxCharacter = 4;
+
+  explicit Output(std::size_t expected) { bytes_.resize(expected + kMaxCharacter); }
+
+  // Reserve: room for n more bytes.
+  void Reserve(std::size_t n) {
+    if (used_ + n > bytes_.size()) bytes_.resize(std::max(bytes_.size() / 2 * 3, used_ + n));
+  }
+  // Put: one byte, or n of them, into room already reserved.
+  void Put(char c) { bytes_[used_++] = c; }
+  void Put(const void* from, std::size_t n) {
+    std::memcpy(bytes_.data() + used_, from, n);
+    used_ += n;
+  }
+  std::string Take() {
+    bytes_.resize(used_);
+    return std::move(bytes_);
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t used_ = 0;
+};
+
+// A set of two-byte sequences, by their bytes as one number (lead * 256 +
+// second).
+using KeptPairs = std::bitset<0x10000>;
+
 // The tables each direction looks characters up in, built once from the
 // generated ones.
 struct Tables {
@@ -49,23 +88,11 @@ struct Tables {
   std::uint16_t cp936Bytes[0x10000];       // pair bytes of a code point, 0: none
   std::uint16_t gb18030Bytes[0x10000];     // two-byte GB18030 of a code point, 0: none
   FourByteRun runsByCodePoint[std::size(kGb18030FourByteRuns)];
+  // The pairs that come out as they went in: read as 936 and written as
+  // GB18030, read and written as GB18030, read as GB18030 and written as 936.
+  KeptPairs keptCp936ToGb18030, keptGb18030, keptGb18030ToCp936;
 
-  Tables() : cp936Bytes{}, gb18030Bytes{} {
-    std::copy(std::begin(kCp936Pairs), std::end(kCp936Pairs), gb18030Pairs);
-    for (const PairCodePoint& change : kGb18030PairChanges) {
-      gb18030Pairs[change.pair] = change.codePoint;
-    }
-    for (int i = 0; i < kPairCount; ++i) {
-      const int lead = 0x81 + i / 190;
-      const int second = 0x40 + i % 190 + (i % 190 >= 0x3F ? 1 : 0);
-      const auto bytes = static_cast<std::uint16_t>(lead << 8 | second);
-      cp936Bytes[kCp936Pairs[i]] = bytes;
-      gb18030Bytes[gb18030Pairs[i]] = bytes;
-    }
-    std::copy(std::begin(kGb18030FourByteRuns), std::end(kGb18030FourByteRuns), runsByCodePoint);
-    std::sort(std::begin(runsByCodePoint), std::end(runsByCodePoint),
-              [](const FourByteRun& a, const FourByteRun& b) { return a.codePoint < b.codePoint; });
-  }
+  Tables();
 };
 
 const Tables& GetTables() {
@@ -111,7 +138,7 @@ std::size_t Utf8CharLength(const unsigned char* p, std::size_t left) {
   return 0;
 }
 
-Decoded ReadUtf8(const unsigned char* p, std::size_t left) {
+Decoded ReadUtf8(const Tables& /*tables*/, const unsigned char* p, std::size_t left) {
   const std::size_t n = Utf8CharLength(p, left);
   if (n == 0) return {kNoCharacter, 1};
   if (n == 1) return {p[0], 1};
@@ -133,7 +160,7 @@ Decoded NoPair(const unsigned char* p, std::size_t left) {
 
 // Code page 936, and GB18030's first byte: ASCII, 0x80 the euro sign, 0xFF
 // nothing; the rest begin a pair.
-Decoded ReadCp936(const unsigned char* p, std::size_t left) {
+Decoded ReadCp936(const Tables& /*tables*/, const unsigned char* p, std::size_t left) {
   const unsigned char b = p[0];
   if (b < 0x80) return {b, 1};
   if (b == 0x80) return {kEuro, 1};
@@ -152,9 +179,9 @@ char32_t FourByteCodePoint(std::uint32_t linear) {
   return kNoCharacter;
 }
 
-Decoded ReadGb18030(const unsigned char* p, std::size_t left) {
+Decoded ReadGb18030(const Tables& tables, const unsigned char* p, std::size_t left) {
   const unsigned char b = p[0];
-  if (b <= 0x80 || b == 0xFF || left < 2) return ReadCp936(p, left);
+  if (b <= 0x80 || b == 0xFF || left < 2) return ReadCp936(tables, p, left);
   if (IsDigit(p[1])) {
     if (left < 4 || !IsLead(p[2]) || !IsDigit(p[3])) return {kNoCharacter, 1};
     const std::uint32_t linear =
@@ -162,10 +189,180 @@ Decoded ReadGb18030(const unsigned char* p, std::size_t left) {
     return {FourByteCodePoint(linear), 4};
   }
   if (!IsPairSecond(p[1])) return NoPair(p, left);
-  return {GetTables().gb18030Pairs[PairIndex(b, p[1])], 2};
+  return {tables.gb18030Pairs[PairIndex(b, p[1])], 2};
 }
 
-using Reader = Decoded (*)(const unsigned char* p, std::size_t left);
+// --- Writing one character --------------------------------------------------
+// A writer has room for Output::kMaxCharacter bytes.
+
+void PutPair(std::uint16_t bytes, Output& out) {
+  out.Put(static_cast<char>(bytes >> 8));
+  out.Put(static_cast<char>(bytes & 0xFF));
+}
+
+void WriteCp936(const Tables& tables, char32_t c, Output& out) {
+  if (c < 0x80) {
+    out.Put(static_cast<char>(c));
+  } else if (c == kEuro) {
+    out.Put('\x80');
+  } else if (c <= 0xFFFF && tables.cp936Bytes[c] != 0) {
+    PutPair(tables.cp936Bytes[c], out);
+  } else {
+    out.Put('?');
+  }
+}
+
+void WriteGb18030(const Tables& tables, char32_t c, Output& out) {
+  std::uint32_t linear = 0;
+  if (c < 0x80) {
+    out.Put(static_cast<char>(c));
+    return;
+  }
+  if (c <= 0xFFFF) {
+    if (tables.gb18030Bytes[c] != 0) {
+      PutPair(tables.gb18030Bytes[c], out);
+      return;
+    }
+    const FourByteRun& run = RunOf<&FourByteRun::codePoint>(tables.runsByCodePoint, c);
+    linear = run.linear + (c - run.codePoint);
+    // Past the end of its run the code point is a surrogate, or not one of
+    // ours at all (no decoder yields either).
+    if (IsSurrogate(c) || FourByteCodePoint(linear) != c) {
+      out.Put('?');
+      return;
+    }
+  } else if (c <= 0x10FFFF) {
+    linear = kFourByteSupplementary + (c - 0x10000);
+  } else {
+    out.Put('?');
+    return;
+  }
+  char bytes[4];
+  bytes[3] = static_cast<char>(0x30 + linear % 10);
+  linear /= 10;
+  bytes[2] = static_cast<char>(0x81 + linear % 126);
+  linear /= 126;
+  bytes[1] = static_cast<char>(0x30 + linear % 10);
+  bytes[0] = static_cast<char>(0x81 + linear / 10);
+  out.Put(bytes, 4);
+}
+
+void WriteUtf8(const Tables& /*tables*/, char32_t c, Output& out) {
+  if (c < 0x80) {
+    out.Put(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.Put(static_cast<char>(0xC0 | c >> 6));
+    out.Put(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.Put(static_cast<char>(0xE0 | c >> 12));
+    out.Put(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+    out.Put(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.Put(static_cast<char>(0xF0 | c >> 18));
+    out.Put(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+    out.Put(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+    out.Put(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+using Reader = Decoded (*)(const Tables&, const unsigned char* p, std::size_t left);
+using Writer = void (*)(const Tables&, char32_t c, Output& out);
+
+template <Writer write>
+void Write(const Tables& tables, char32_t c, Output& out) {
+  if (c == kNoCharacter) {
+    out.Put('?');
+  } else {
+    write(tables, c, out);
+  }
+}
+
+// --- Whole texts ------------------------------------------------------------
+
+// Convert: bytes read by `read` and written by `write`. kept: the pairs that
+// come out as they went in, copied as they are; null when no pair does.
+template <Reader read, Writer write>
+std::string Convert(const Tables& tables, std::string_view bytes, std::size_t expected,
+                    const KeptPairs* kept) {
+  Output out(expected);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (p < end) {
+    // What comes out as it went in is copied in one piece.
+    const unsigned char* same = p;
+    while (same < end) {
+      if (*same < 0x80) {
+        ++same;
+      } else if (kept != nullptr && end - same >= 2 && (*kept)[same[0] << 8 | same[1]]) {
+        same += 2;
+      } else {
+        break;
+      }
+    }
+    const auto run = static_cast<std::size_t>(same - p);
+    out.Reserve(run + Output::kMaxCharacter);
+    out.Put(p, run);
+    p = same;
+    if (p == end) break;
+    const Decoded d = read(tables, p, static_cast<std::size_t>(end - p));
+    Write<write>(tables, d.codePoint, out);
+    p += d.length;
+  }
+  return out.Take();
+}
+
+// PairsKept: the pairs that come out of read and write as they went in.
+template <Reader read, Writer write>
+KeptPairs PairsKept(const Tables& tables) {
+  KeptPairs kept;
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int second = 0x40; second <= 0xFE; ++second) {
+      if (second == 0x7F) continue;
+      const char pair[2] = {static_cast<char>(lead), static_cast<char>(second)};
+      const std::string_view bytes(pair, 2);
+      if (Convert<read, write>(tables, bytes, 2, nullptr) == bytes) {
+        kept.set(static_cast<std::size_t>(lead << 8 | second));
+      }
+    }
+  }
+  return kept;
+}
+
+Tables::Tables() : cp936Bytes{}, gb18030Bytes{} {
+  std::copy(std::begin(kCp936Pairs), std::end(kCp936Pairs), gb18030Pairs);
+  for (const PairCodePoint& change : kGb18030PairChanges) {
+    gb18030Pairs[change.pair] = change.codePoint;
+  }
+  for (int i = 0; i < kPairCount; ++i) {
+    const int lead = 0x81 + i / 190;
+    const int second = 0x40 + i % 190 + (i % 190 >= 0x3F ? 1 : 0);
+    const auto bytes = static_cast<std::uint16_t>(lead << 8 | second);
+    cp936Bytes[kCp936Pairs[i]] = bytes;
+    gb18030Bytes[gb18030Pairs[i]] = bytes;
+  }
+  std::copy(std::begin(kGb18030FourByteRuns), std::end(kGb18030FourByteRuns), runsByCodePoint);
+  std::sort(std::begin(runsByCodePoint), std::end(runsByCodePoint),
+            [](const FourByteRun& a, const FourByteRun& b) { return a.codePoint < b.codePoint; });
+  keptCp936ToGb18030 = PairsKept<ReadCp936, WriteGb18030>(*this);
+  keptGb18030 = PairsKept<ReadGb18030, WriteGb18030>(*this);
+  keptGb18030ToCp936 = PairsKept<ReadGb18030, WriteCp936>(*this);
+}
+
+template <Reader read>
+std::string ConvertFrom(const Tables& tables, std::string_view bytes, Charset to,
+                        const KeptPairs* keptToCp936, const KeptPairs* keptToGb18030) {
+  switch (to) {
+    case Charset::kGbk:
+      return Convert<read, WriteCp936>(tables, bytes, bytes.size(), keptToCp936);
+    case Charset::kGb18030:
+      // Mostly the same length; the rare longer character grows the output.
+      return Convert<read, WriteGb18030>(tables, bytes, bytes.size(), keptToGb18030);
+    case Charset::kUtf8:
+    case Charset::kUtf8Bom:
+      break;
+  }
+  return Convert<read, WriteUtf8>(tables, bytes, bytes.size() + bytes.size() / 2, nullptr);
+}
 
 Reader ReaderOf(Charset charset) {
   switch (charset) {
@@ -180,81 +377,6 @@ Reader ReaderOf(Charset charset) {
   return ReadUtf8;
 }
 
-// --- Writing one character --------------------------------------------------
-
-void PutPair(std::uint16_t bytes, std::string& out) {
-  out += static_cast<char>(bytes >> 8);
-  out += static_cast<char>(bytes & 0xFF);
-}
-
-void WriteCp936(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c == kEuro) {
-    out += '\x80';
-  } else if (c <= 0xFFFF && GetTables().cp936Bytes[c] != 0) {
-    PutPair(GetTables().cp936Bytes[c], out);
-  } else {
-    out += '?';
-  }
-}
-
-void WriteGb18030(char32_t c, std::string& out) {
-  std::uint32_t linear = 0;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-    return;
-  }
-  if (c <= 0xFFFF) {
-    const Tables& tables = GetTables();
-    if (tables.gb18030Bytes[c] != 0) {
-      PutPair(tables.gb18030Bytes[c], out);
-      return;
-    }
-    const FourByteRun& run = RunOf<&FourByteRun::codePoint>(tables.runsByCodePoint, c);
-    linear = run.linear + (c - run.codePoint);
-    // Past the end of its run the code point is a surrogate, or not one of
-    // ours at all (no decoder yields either).
-    if (IsSurrogate(c) || FourByteCodePoint(linear) != c) {
-      out += '?';
-      return;
-    }
-  } else if (c <= 0x10FFFF) {
-    linear = kFourByteSupplementary + (c - 0x10000);
-  } else {
-    out += '?';
-    return;
-  }
-  char bytes[4];
-  bytes[3] = static_cast<char>(0x30 + linear % 10);
-  linear /= 10;
-  bytes[2] = static_cast<char>(0x81 + linear % 126);
-  linear /= 126;
-  bytes[1] = static_cast<char>(0x30 + linear % 10);
-  bytes[0] = static_cast<char>(0x81 + linear / 10);
-  out.append(bytes, 4);
-}
-
-void WriteUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-using Writer = void (*)(char32_t c, std::string& out);
-
 Writer WriterOf(Charset charset) {
   switch (charset) {
     case Charset::kGbk:
@@ -267,16 +389,6 @@ Writer WriterOf(Charset charset) {
   }
   return WriteUtf8;
 }
-
-void Write(Writer write, char32_t c, std::string& out) {
-  if (c == kNoCharacter) {
-    out += '?';
-  } else {
-    write(c, out);
-  }
-}
-
-// --- Whole texts ------------------------------------------------------------
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -293,23 +405,18 @@ std::string_view AsChars(const Bytes& bytes) {
 }  // namespace
 
 std::string ConvertText(std::string_view bytes, Charset from, Charset to) {
-  const Reader read = ReaderOf(from);
-  const Writer write = WriterOf(to);
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* const end = p + bytes.size();
-  while (p < end) {
-    const unsigned char* ascii = p;
-    while (ascii < end && *ascii < 0x80) ++ascii;
-    out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(ascii - p));
-    p = ascii;
-    if (p == end) break;
-    const Decoded d = read(p, static_cast<std::size_t>(end - p));
-    Write(write, d.codePoint, out);
-    p += d.length;
+  const Tables& tables = GetTables();
+  switch (from) {
+    case Charset::kGbk:
+      return ConvertFrom<ReadCp936>(tables, bytes, to, nullptr, &tables.keptCp936ToGb18030);
+    case Charset::kGb18030:
+      return ConvertFrom<ReadGb18030>(tables, bytes, to, &tables.keptGb18030ToCp936,
+                                      &tables.keptGb18030);
+    case Charset::kUtf8:
+    case Charset::kUtf8Bom:
+      break;
   }
-  return out;
+  return ConvertFrom<ReadUtf8>(tables, bytes, to, nullptr, nullptr);
 }
 
 Text DecodeText(std::string_view bytes, Charset charset) {
@@ -321,8 +428,8 @@ Text DecodeText(std::string_view bytes, Charset charset) {
 Text DecodeText(const Bytes& bytes, Charset charset) { return DecodeText(AsChars(bytes), charset); }
 
 Bytes EncodeText(std::string_view text, Charset charset) {
-  std::string bytes = charset == Charset::kUtf8Bom ? std::string(kByteOrderMark) : std::string();
-  bytes += ConvertText(text, Charset::kGb18030, charset);
+  std::string bytes = ConvertText(text, Charset::kGb18030, charset);
+  if (charset == Charset::kUtf8Bom) bytes.insert(0, kByteOrderMark);
   return Bytes(bytes.begin(), bytes.end());
 }
 
@@ -335,13 +442,14 @@ Text Utf8ToText(std::string_view utf8) {
 }
 
 std::u16string ToUtf16(std::string_view bytes, Charset charset) {
+  const Tables& tables = GetTables();
   const Reader read = ReaderOf(charset);
   std::u16string out;
   out.reserve(bytes.size());
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t left = bytes.size();
   while (left > 0) {
-    const Decoded d = read(p, left);
+    const Decoded d = read(tables, p, left);
     if (d.codePoint == kNoCharacter) {
       out += u'?';
     } else if (d.codePoint < 0x10000) {
@@ -358,22 +466,23 @@ std::u16string ToUtf16(std::string_view bytes, Charset charset) {
 
 std::string FromUtf16(std::u16string_view text, Charset charset) {
   text = text.substr(0, std::min(text.find(u'\0'), text.size()));
+  const Tables& tables = GetTables();
   const Writer write = WriterOf(charset);
-  std::string out;
-  out.reserve(text.size() * 2);
+  Output out(text.size() * 2);
   for (std::size_t i = 0; i < text.size(); ++i) {
+    out.Reserve(Output::kMaxCharacter);
     const char32_t c = text[i];
     const bool high = c >= 0xD800 && c <= 0xDBFF;
     if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      Write(write, 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00), out);
+      write(tables, 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00), out);
       ++i;
     } else if (IsSurrogate(c)) {
-      out += '?';
+      out.Put('?');
     } else {
-      Write(write, c, out);
+      write(tables, c, out);
     }
   }
-  return out;
+  return out.Take();
 }
 
 std::size_t Utf8CharacterLength(std::string_view bytes, std::size_t at) {

@@ -5,6 +5,7 @@
 //   if (!WriteWholeFile(path, {TextToBytes(book)})) ...
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -75,6 +76,14 @@ enum class WriteFailure {
 // WriteFailure::kNone when the file holds text.
 [[nodiscard]] WriteFailure TryWriteWholeFile(std::string_view path, std::string_view text);
 
+// PieceSource: a file's content a piece at a time: true with the next piece
+// in `piece` (valid until the next call), false once every piece is given.
+using PieceSource = std::function<bool(std::string_view& piece)>;
+
+// TryWriteFileFrom: TryWriteWholeFile of the pieces source gives, in order,
+// so that a long content need never be in memory whole.
+[[nodiscard]] WriteFailure TryWriteFileFrom(std::string_view path, const PieceSource& source);
+
 // FileNameLength: the length of a file name, given in UTF-8, in the units the
 // file system counts toward its limit of kMaxFileNameLength per name: bytes on
 // Linux, UTF-16 units on Windows.
@@ -99,10 +108,9 @@ namespace internal {
 // program in the middle of a write.
 void SetWriteHookForTests(void (*hook)());
 
-// WriteFileParts: the platform's whole-file write behind WriteWholeFile: the
-// parts one after the other, empty ones included as nothing.
-[[nodiscard]] WriteFailure WriteFileParts(std::string_view path,
-                                          const std::vector<std::string_view>& parts);
+// WriteFilePieces: the platform's whole-file write behind WriteWholeFile: the
+// pieces of source one after the other, empty ones included as nothing.
+[[nodiscard]] WriteFailure WriteFilePieces(std::string_view path, const PieceSource& source);
 
 // SystemPathForm: path as the platform's file calls are given it. On Windows
 // a path too long for the plain form becomes absolute, with "\" throughout,

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -22,6 +24,8 @@ constexpr wchar_t kCallWindowClass[] = L"VellumaraCalls";
 constexpr UINT kRunCall = WM_APP + 1;
 // Apply the progress value another thread left behind.
 constexpr UINT kApplyProgress = WM_APP + 2;
+// Run the calls other threads left without waiting.
+constexpr UINT kRunPosted = WM_APP + 3;
 
 // Set once at installation, before any other thread starts.
 DWORD windowThread = 0;
@@ -31,6 +35,33 @@ HWND callWindow = nullptr;  // message-only; lives as long as the process
 // total in the high half, and whether the window has yet to show it.
 std::atomic<std::uint64_t> pendingProgress{0};
 std::atomic<bool> progressPending{false};
+
+// The calls other threads left without waiting, oldest first.
+struct PostedCalls {
+  std::mutex mutex;
+  std::deque<std::function<void()>> calls;
+};
+
+PostedCalls& Posted() {
+  // Never destroyed: a worker may still be posting while the process ends.
+  static PostedCalls* const posted = new PostedCalls;
+  return *posted;
+}
+
+// RunPostedCalls: runs every call left so far, in order. Window's thread.
+void RunPostedCalls() {
+  PostedCalls& posted = Posted();
+  for (;;) {
+    std::function<void()> call;
+    {
+      std::lock_guard lock(posted.mutex);
+      if (posted.calls.empty()) return;
+      call = std::move(posted.calls.front());
+      posted.calls.pop_front();
+    }
+    call();
+  }
+}
 
 bool OnWindowThreadNow() { return windowThread != 0 && GetCurrentThreadId() == windowThread; }
 
@@ -48,12 +79,17 @@ void ApplyPendingProgress() {
 LRESULT CALLBACK CallWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kRunCall:
-      // A progress value posted before this call shows before it takes effect.
+      // A sent message overtakes posted ones: what the caller posted before
+      // this call, and its progress value, take effect first.
       ApplyPendingProgress();
+      RunPostedCalls();
       (*reinterpret_cast<const std::function<void()>*>(lParam))();
       return 0;
     case kApplyProgress:
       ApplyPendingProgress();
+      return 0;
+    case kRunPosted:
+      RunPostedCalls();
       return 0;
     default:
       return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -78,6 +114,28 @@ std::invoke_result_t<F&> OnWindowThread(F f) {
     SendMessageW(callWindow, kRunCall, 0, reinterpret_cast<LPARAM>(&call));
     return result;
   }
+}
+
+// PostToWindowThread: runs f on the window's thread: at once on that thread;
+// from another one it is queued behind that thread's earlier calls, and the
+// caller goes on without waiting. The next waiting call of any thread runs
+// what is queued first, so one thread's calls take effect in the order made.
+void PostToWindowThread(std::function<void()> f) {
+  if (OnWindowThreadNow()) {
+    f();
+    return;
+  }
+  if (callWindow == nullptr) return;
+  PostedCalls& posted = Posted();
+  bool wake = false;
+  {
+    std::lock_guard lock(posted.mutex);
+    wake = posted.calls.empty();
+    posted.calls.push_back(std::move(f));
+  }
+  // One message wakes the window for a run of calls; the window empties the
+  // queue before it takes the next message.
+  if (wake) PostMessageW(callWindow, kRunPosted, 0, 0);
 }
 
 // WindowOf: the main window behind control when the control is of the given
@@ -115,8 +173,10 @@ void NameBoxAppend(HWND edit, const Text& text) {
 
 class Win32WindowOps final : public WindowOps {
  public:
+  // The status and the hidden book buffer are written for every chapter of
+  // an export: those calls do not wait for the window.
   void SetStatus(const Text& text) override {
-    OnWindowThread([&] {
+    PostToWindowThread([text] {
       if (MainWindow* window = MainWindow::Registered()) window->SetPartText(1, text);
     });
   }
@@ -211,13 +271,17 @@ class Win32WindowOps final : public WindowOps {
   }
 
   void EditAppendText(Control* box, const Text& text) override {
-    if (text.empty()) return;
+    if (text.empty() || box == nullptr) return;
+    if (Win32Control::Of(box)->kind() == Win32Control::Kind::kBookBuffer) {
+      PostToWindowThread([box, text] {
+        if (MainWindow* window = WindowOf(box, Win32Control::Kind::kBookBuffer)) {
+          window->AppendBook(text);
+        }
+      });
+      return;
+    }
     OnWindowThread([&] {
-      if (MainWindow* window = WindowOf(box, Win32Control::Kind::kBookBuffer)) {
-        window->AppendBook(text);
-      } else if (WindowOf(box, Win32Control::Kind::kNameBox) != nullptr) {
-        NameBoxAppend(HwndOf(box), text);
-      }
+      if (WindowOf(box, Win32Control::Kind::kNameBox) != nullptr) NameBoxAppend(HwndOf(box), text);
     });
   }
 

@@ -9,12 +9,14 @@
 // No window-system type appears here: a front end implements WindowOps and
 // installs it at start-up. Every operation may be called from the window's
 // thread or from any other thread; from another thread it is carried out on the
-// window's thread while the caller waits, and one thread's calls take effect in
-// the order made. Rows, columns and status parts count from 0. Texts go in and
-// come out as the very bytes of the program's text given (GB18030, see
-// text/codepage.h); conversion to Unicode happens
-// for display only. Once the window is gone (or before a front end is
-// installed) every operation does nothing and reads give empty values.
+// window's thread while the caller waits (but for SetStatus, EditAppendText to
+// the hidden book buffer and ProgressShow, which an export makes for every
+// chapter: they are queued and the caller goes on), and one thread's calls
+// take effect in the order made, so its reads after a queued call see it; the
+// window's own thread sees it once it has taken its next events. Rows, columns and status parts
+// count from 0. Texts go in and come out as the very bytes of the program's text given (GB18030,
+// see text/codepage.h); conversion to Unicode happens for display only. Once the window is gone (or
+// before a front end is installed) every operation does nothing and reads give empty values.
 #pragma once
 
 #include <functional>
@@ -46,6 +48,7 @@ struct MainControls {
 };
 
 // SetStatus: shows text in part 1 of the status bar; empty clears the part.
+// From another thread it does not wait.
 void SetStatus(const Text& text);
 // SetStatusTip: a line shown with part 1's text when the pointer rests on it
 // (a written book's full path, say); the next SetStatus clears it.
@@ -78,7 +81,8 @@ void ListSetCellTip(Control* list, int row, int column, const Text& tip);
 // as the program's text, every character kept.
 [[nodiscard]] Text EditGetText(Control* box);
 // EditAppendText: appends text after the box's last byte; time proportional to
-// text, not to what the box holds.
+// text, not to what the box holds. From another thread it does not wait for
+// the hidden book buffer.
 void EditAppendText(Control* box, const Text& text);
 // EditClear: empties the box.
 void EditClear(Control* box);

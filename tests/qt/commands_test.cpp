@@ -177,10 +177,11 @@ TEST_F(CommandsTest, ExportWritesTheBookByteForByte) {
   Attach();
   Search(QString::fromUtf8("测试"));
   statuses_.clear();
-  // What the progress bar shows as each chapter begins (the worker waits in
-  // that status call, so the bar holds still meanwhile). The bar shows at most
-  // one new value per interval, so a value may lag behind the chapters done;
-  // the exact values given to it are the fake window's tests.
+  // What the progress bar shows as each chapter's status is shown. The worker
+  // does not wait for that status, and the bar shows at most one new value
+  // per interval (the latest one given), so a value may lag behind the
+  // chapters done or run ahead of the status; the exact values given to it
+  // are the fake window's tests.
   struct Shown {
     bool visible;
     int value, maximum;
@@ -209,7 +210,7 @@ TEST_F(CommandsTest, ExportWritesTheBookByteForByte) {
     EXPECT_TRUE(progress[i].visible);
     EXPECT_EQ(progress[i].maximum, 3);
     EXPECT_GE(progress[i].value, before);
-    EXPECT_LE(progress[i].value, static_cast<int>(i));  // chapters done so far
+    EXPECT_LE(progress[i].value, 3);
     before = progress[i].value;
   }
   EXPECT_FALSE(bar->isVisible());

@@ -10,6 +10,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "support/bytes.h"
+#include "text/charsets.h"
 #include "text/text.h"
 #include "window/main_form.h"
 
@@ -421,6 +422,39 @@ TEST(Codepage, BookInEachEncoding) {
   // code page 936 text read as GB18030: its 0x80 is the euro sign still
   EXPECT_EQ(AsString(EncodeText("\x80", Charset::kGb18030)), "\xa2\xe3");
   EXPECT_EQ(AsString(EncodeText("\x80", Charset::kGbk)), "\x80");
+}
+
+// A long book is written a piece at a time; the pieces join to the whole
+// book's bytes, however its characters fall around the cuts.
+TEST(BookPieces, JoinToTheWholeBook) {
+  // 𠀀 and the euro sign change length in a GBK book; a line break comes
+  // every 997 bytes, and there is none at all in the last case
+  const Text line = Utf8ToText("\xe4\xba\x91\xf0\xa0\x80\x80 \xe2\x82\xac");
+  Text lines;
+  while (lines.size() < (std::size_t{5} << 20)) {
+    lines += line;
+    if (lines.size() % 997 < line.size()) lines += "\r\n";
+  }
+  Text unbroken;
+  while (unbroken.size() < (std::size_t{3} << 20)) unbroken += "\xd4\xc6\x95\x32\x82\x36";
+  const struct {
+    const char* name;
+    Text text;
+  } cases[] = {{"short", line}, {"empty", ""}, {"lines", lines}, {"no line break", unbroken}};
+  for (const auto& c : cases) {
+    for (const BookEncoding encoding : {BookEncoding::kGbk, BookEncoding::kGb18030,
+                                        BookEncoding::kUtf8, BookEncoding::kUtf8Bom}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(encoding)));
+      std::string joined;
+      int count = 0;
+      BookPieces pieces(c.text, encoding);
+      for (std::string_view piece; pieces.Next(piece); ++count) joined += piece;
+      EXPECT_TRUE(joined == BookBytes(c.text, encoding));
+      if (std::string_view(c.name) == "lines") {
+        EXPECT_GT(count, 4);
+      }
+    }
+  }
 }
 
 // Random mixes of characters, bad bytes and cut sequences in every charset,

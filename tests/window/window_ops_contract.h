@@ -269,6 +269,31 @@ TEST_P(WindowOpsContract, WorkerIsServedWhileAHandlerPumpsEvents) {
   EXPECT_EQ(ListAppendRow(c_.超级列表框1), 20);
 }
 
+TEST_P(WindowOpsContract, AWorkersCallsTakeEffectInTheOrderMade) {
+  // A worker's status and buffer writes do not wait for the window; its
+  // waiting calls and reads after them must still find them done, in order.
+  Text expected;
+  int wrong = 0;
+  window_->RunWorker([&] {
+    for (int i = 0; i < 300; ++i) {
+      const Text n = std::to_string(i);
+      SetStatus(n);
+      EditAppendText(c_.编辑框2, n + ",");
+      expected += n + ",";
+      if (i % 3 == 0) StatusSetText(c_.状态条1, 1, "w" + n);  // waits, after the queued one
+      if (i % 10 == 0) {
+        wrong += StatusPartText(c_.状态条1, 1) != (i % 3 == 0 ? "w" + n : n);
+        wrong += EditGetText(c_.编辑框2) != expected;
+      }
+    }
+    SetStatus("last");
+    (void)StatusPartText(c_.状态条1, 0);  // the window has taken what came before
+  });
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(StatusPartText(c_.状态条1, 1), "last");
+  EXPECT_EQ(EditGetText(c_.编辑框2), expected);
+}
+
 // --- which window, and a closed one ------------------------------------------
 
 TEST_P(WindowOpsContract, StatusGoesToTheNewestOpenWindow) {

@@ -172,6 +172,11 @@ std::optional<Bytes> ReadWholeFile(std::string_view path) {
   File in(std::fopen(name.c_str(), "rb"));
   if (!in) return std::nullopt;
   Bytes data;
+  // Room for the whole file at once: a book need not be copied as it grows.
+  struct stat about {};
+  if (fstat(fileno(in.get()), &about) == 0 && S_ISREG(about.st_mode) && about.st_size > 0) {
+    data.reserve(static_cast<std::size_t>(about.st_size));
+  }
   unsigned char chunk[65536];
   std::size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {
@@ -187,7 +192,7 @@ bool EnterRunDirectory() { return chdir(RunDirectory().c_str()) == 0; }
 
 namespace {
 
-bool WriteParts(std::string_view path, const std::vector<std::string_view>& data) {
+bool WritePieces(std::string_view path, const PieceSource& source) {
   if (path.empty() || path.find('\0') != std::string_view::npos) return false;
   const std::string target(path);
   const std::size_t slash = target.rfind('/');
@@ -210,7 +215,7 @@ bool WriteParts(std::string_view path, const std::vector<std::string_view>& data
   (void)fchmod(fd, mode);  // some file systems keep no modes; not a reason to fail
 
   bool ok = true;
-  for (std::string_view part : data) {
+  for (std::string_view part; source(part);) {
     if (!part.empty() &&
         !WriteAll(fd, reinterpret_cast<const unsigned char*>(part.data()), part.size())) {
       ok = false;
@@ -230,9 +235,8 @@ bool WriteParts(std::string_view path, const std::vector<std::string_view>& data
 
 // A file another program holds open is replaced all the same here: no
 // failure of this side is kInUse.
-WriteFailure internal::WriteFileParts(std::string_view path,
-                                      const std::vector<std::string_view>& parts) {
-  return WriteParts(path, parts) ? WriteFailure::kNone : WriteFailure::kOther;
+WriteFailure internal::WriteFilePieces(std::string_view path, const PieceSource& source) {
+  return WritePieces(path, source) ? WriteFailure::kNone : WriteFailure::kOther;
 }
 
 void internal::SetWriteHookForTests(void (*hook)()) { writeHook = hook; }

@@ -195,9 +195,9 @@ WriteFailure Replace(const std::wstring& temporary, const std::wstring& target) 
 
 // FillTemporary: the parts into the open temporary file, flushed to disk and
 // closed; false when any of that fails.
-bool FillTemporary(FileHandle file, const std::vector<std::string_view>& data) {
+bool FillTemporary(FileHandle file, const PieceSource& source) {
   bool ok = true;
-  for (std::string_view part : data) {
+  for (std::string_view part; source(part);) {
     if (!part.empty() && !WriteAll(file.get(), part)) {
       ok = false;
       break;
@@ -210,7 +210,7 @@ bool FillTemporary(FileHandle file, const std::vector<std::string_view>& data) {
   return ok;
 }
 
-WriteFailure WriteParts(std::string_view path, const std::vector<std::string_view>& data) {
+WriteFailure WritePieces(std::string_view path, const PieceSource& source) {
   if (path.empty() || path.find('\0') != std::string_view::npos) return WriteFailure::kOther;
   const std::optional<std::wstring> target = SystemPathOf(path);
   if (!target) return WriteFailure::kOther;
@@ -225,7 +225,7 @@ WriteFailure WriteParts(std::string_view path, const std::vector<std::string_vie
   FileHandle file = CreateTemporary(directory, temporary);
   if (!file) return WriteFailure::kOther;
   const WriteFailure failure =
-      FillTemporary(std::move(file), data) ? Replace(temporary, *target) : WriteFailure::kOther;
+      FillTemporary(std::move(file), source) ? Replace(temporary, *target) : WriteFailure::kOther;
   if (failure != WriteFailure::kNone) DeleteFileW(temporary.c_str());
   return failure;
 }
@@ -307,6 +307,11 @@ std::optional<Bytes> ReadWholeFile(std::string_view path) {
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::nullopt;
   Bytes data;
+  // Room for the whole file at once: a book need not be copied as it grows.
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
+    data.reserve(static_cast<std::size_t>(size.QuadPart));
+  }
   unsigned char chunk[65536];
   for (;;) {
     DWORD read = 0;
@@ -330,9 +335,8 @@ bool EnterRunDirectory() {
   return SetCurrentDirectoryW(directory->c_str()) != 0;
 }
 
-WriteFailure internal::WriteFileParts(std::string_view path,
-                                      const std::vector<std::string_view>& parts) {
-  return WriteParts(path, parts);
+WriteFailure internal::WriteFilePieces(std::string_view path, const PieceSource& source) {
+  return WritePieces(path, source);
 }
 
 std::size_t FileNameLength(std::string_view utf8Name) {
