@@ -33,6 +33,7 @@ class QtUpdateTest : public test::BookUpdates {
     const MainControls c = window.controls();
     run.status = StatusPartText(c.状态条1, 1);
     run.cell = ListCellText(c.超级列表框1, 0, 4);
+    run.cellTip = CellTipLines(window, 0, 4);
     return run;
   }
 };

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -55,5 +56,15 @@ class WindowTest : public ::testing::Test {
 
 // Shown: what the user sees for a UTF-8 literal.
 inline QString Shown(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// CellTipLines: the lines a cell's tooltip shows under the cell's text, as
+// UTF-8 with LF between them; empty when it has none.
+inline std::string CellTipLines(const MainWindow& window, int row, int column) {
+  const QTreeWidgetItem* item = window.超级列表框1->topLevelItem(row);
+  if (item == nullptr) return {};
+  const QString tip = item->toolTip(column);
+  const qsizetype end = tip.indexOf(QLatin1Char('\n'));
+  return end < 0 ? std::string() : tip.mid(end + 1).toStdString();
+}
 
 }  // namespace vellumara

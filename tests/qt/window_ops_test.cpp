@@ -166,11 +166,7 @@ class QtTestWindow final : public test::TestWindow {
   }
   void RunWorker(const std::function<void()>& work) override { vellumara::RunWorker(work); }
   std::string CellTipLines(int row, int column) override {
-    const QTreeWidgetItem* item = window_->超级列表框1->topLevelItem(row);
-    if (item == nullptr) return {};
-    const QString tip = item->toolTip(column);
-    const qsizetype end = tip.indexOf(QLatin1Char('\n'));
-    return end < 0 ? std::string() : tip.mid(end + 1).toStdString();
+    return vellumara::CellTipLines(*window_, row, column);
   }
 
  private:

@@ -16,6 +16,7 @@
 #include "support/bytes.h"
 #include "support/fake_window.h"
 #include "support/update_scenarios.h"
+#include "text/codepage.h"
 
 namespace vellumara {
 namespace {
@@ -37,6 +38,7 @@ class BookUpdateTest : public test::BookUpdates {
     run.status = window.Export(0);
     run.statuses = window.Statuses();
     run.cell = window.Cell(0, 4);
+    run.cellTip = TextToUtf8(window.CellTip(0, 4));
     return run;
   }
 };

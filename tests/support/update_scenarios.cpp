@@ -87,6 +87,7 @@ void BookUpdates::EachRunAsksOnlyForWhatTheFileLacks() {
   book_.Lost() = {5, 9};
   Seen run = RunOnce();
   EXPECT_EQ(run.cell, Gbk("缺2章"));
+  EXPECT_EQ(run.cellTip, "第5章 路\n第9章 路");  // what the next run will ask for
   EXPECT_EQ(Asked(), Chapters({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
 
   // the site heals: a new run asks for those two alone and writes the whole
@@ -97,6 +98,7 @@ void BookUpdates::EachRunAsksOnlyForWhatTheFileLacks() {
   EXPECT_TRUE(Shown(run, Gbk("书籍:长路已有10章,只获取其余2章")));
   EXPECT_EQ(run.status, Gbk("书籍:长路的所有章节已生成TXT文本在程序目录下"));
   EXPECT_EQ(run.cell, Gbk("已生成"));
+  EXPECT_EQ(run.cellTip, "");
   EXPECT_TRUE(SameBytes(ReadWholeFile(File()), Fresh()));
 
   // three new chapters at the end, and one put in between 6 and 7

@@ -68,6 +68,7 @@ struct Seen {
   Text status;                 // the last one
   std::vector<Text> statuses;  // all, in order
   Text cell;                   // the row's 状态
+  std::string cellTip;         // the lines of its tooltip, UTF-8, LF between them
 };
 
 // A book file put in the output folder by hand before a run, and what that

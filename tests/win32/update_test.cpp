@@ -50,6 +50,7 @@ class Win32UpdateTest : public BookUpdates {
     })) << "the export did not end";
     run.status = StatusPartText(c.状态条1, 1);
     run.cell = ListCellText(c.超级列表框1, 0, 4);
+    run.cellTip = test::CellTipLines(window, 0, 4);
     RemoveWindowSubclass(window.状态条1, RecordStatuses, 1);
     return run;
   }

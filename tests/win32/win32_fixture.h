@@ -105,6 +105,17 @@ inline void PressKey(WPARAM key) {
   PumpWindowMessages();
 }
 
+// CellTipLines: the lines a cell's tooltip shows under the cell's text, as
+// UTF-8 with LF between them; empty when it has none.
+inline std::string CellTipLines(const MainWindow& window, int row, int column) {
+  const std::wstring tip = window.CellTipText(row, column);
+  const std::size_t end = tip.find(L"\r\n");
+  if (end == std::wstring::npos) return {};
+  std::wstring lines = tip.substr(end + 2);
+  std::erase(lines, L'\r');  // CR LF between the lines; the cells' own CRs are shown as spaces
+  return Utf8(lines);
+}
+
 // Select: makes row the list's only selected row, as a click does; -1
 // selects nothing.
 inline void Select(HWND list, int row) {

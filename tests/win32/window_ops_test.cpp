@@ -267,12 +267,7 @@ class Win32TestWindow final : public TestWindow {
   }
   void RunWorker(const std::function<void()>& work) override { test::RunWorker(work); }
   std::string CellTipLines(int row, int column) override {
-    const std::wstring tip = window_->CellTipText(row, column);
-    const std::size_t end = tip.find(L"\r\n");
-    if (end == std::wstring::npos) return {};
-    std::wstring lines = tip.substr(end + 2);
-    std::erase(lines, L'\r');  // CR LF between the lines; the cells' own CRs are shown as spaces
-    return Utf8(lines);
+    return test::CellTipLines(*window_, row, column);
   }
 
  private:
