@@ -201,7 +201,7 @@ std::vector<ChapterSource> ChapterSources(const Catalogue& catalogue, const Kept
 }
 
 // Kept chapters go into the buffer in pieces of about this size: each append
-// waits for the window's thread.
+// is a hand-off to the window's thread.
 constexpr std::size_t kKeptPiece = 1 << 20;
 
 // CollectChapters: every chapter's header and text, or the placeholder, into
@@ -242,8 +242,9 @@ void CollectChapters(const Catalogue& catalogue, const std::vector<Text>& titles
       ++report.failedChapters;
       if (report.lostTitles.size() < kLostTitlesShown) report.lostTitles.push_back(title);
     }
-    // The header and the text go into the buffer in one call: each call waits
-    // for the window's thread, and the hidden buffer shows nothing in between.
+    // The header and the text go into the buffer in one call: each call is a
+    // hand-off to the window's thread, and the hidden buffer shows nothing in
+    // between.
     // Cleaning is done here rather than where the pages are fetched, so the
     // next page is not kept waiting for it.
     pending += ConcatText(
