@@ -219,12 +219,12 @@ TEST_F(WindowOpsTest, ProgressIsPostedYetKeepsItsPlaceInTheOrder) {
   bool visible = false;
   int position = -1, range = -1;
   std::thread second([&] {
-    SetStatus("after");
+    StatusSetText(c_.状态条1, 1, "after");
     visible = IsWindowVisible(bar);
     position = static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0));
     range = static_cast<int>(SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
     ProgressShow(0, 0);
-    SetStatus("hidden");
+    StatusSetText(c_.状态条1, 1, "hidden");
     visible = visible && !IsWindowVisible(bar);
   });
   EXPECT_TRUE(WaitWhilePumping([&] { return StatusPartText(c_.状态条1, 1) == "hidden"; }));
