@@ -309,20 +309,6 @@ BookPaths PathsOf(const Destination& destination, const Text& name) {
   return paths;
 }
 
-// CharsetOf: how a book written in encoding is read back.
-Charset CharsetOf(BookEncoding encoding) {
-  switch (encoding) {
-    case BookEncoding::kGbk:
-      return Charset::kGbk;
-    case BookEncoding::kGb18030:
-      return Charset::kGb18030;
-    case BookEncoding::kUtf8:
-    case BookEncoding::kUtf8Bom:
-      break;
-  }
-  return Charset::kUtf8;  // reading drops a byte-order mark
-}
-
 // WritesSameBytes: whether writing text in encoding gives the bytes of file
 // (not so for a file written in another encoding); compared a piece at a
 // time.
@@ -342,17 +328,19 @@ struct BookFileText {
   bool writesSameBytes = false;  // writing text gives the file's bytes again
 };
 
-// ReadBookFile: the book file at path, read in encoding. Whether writing
-// its text gives its bytes is asked while the bytes are still there, so they
-// need not be read a second time.
-BookFileText ReadBookFile(const std::optional<std::string>& path, BookEncoding encoding) {
+// ReadBookFile: the book file at path, read in encoding. With askSameBytes,
+// whether writing its text gives its bytes is asked while the bytes are still
+// there, so they need not be read a second time.
+BookFileText ReadBookFile(const std::optional<std::string>& path, BookEncoding encoding,
+                          bool askSameBytes) {
   BookFileText file;
   if (!path) return file;
   const std::optional<Bytes> bytes = ReadWholeFile(*path);
   if (!bytes) return file;
-  file.text = DecodeText(*bytes, CharsetOf(encoding));
+  file.text = BookText(*bytes, encoding);
   file.cut = !bytes->empty() && bytes->back() != '?' && file.text.ends_with('?');
   file.writesSameBytes =
+      askSameBytes &&
       WritesSameBytes(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
                       file.text, encoding);
   return file;
@@ -385,8 +373,9 @@ struct EarlierBook {
 // name whose catalogue has titles.
 void ReadEarlierBook(const BookPaths& paths, const Text& name, const std::vector<Text>& titles,
                      BookEncoding encoding, EarlierBook& earlier) {
-  BookFileText completeFile = ReadBookFile(paths.complete, encoding);
-  BookFileText incompleteFile = ReadBookFile(paths.incomplete, encoding);
+  // Only the complete file can be left as it is.
+  BookFileText completeFile = ReadBookFile(paths.complete, encoding, true);
+  BookFileText incompleteFile = ReadBookFile(paths.incomplete, encoding, false);
   earlier.complete = std::move(completeFile.text);
   earlier.incomplete = std::move(incompleteFile.text);
   const KeptChapters complete = KeptOf(earlier.complete, completeFile.cut, name, titles);

@@ -57,6 +57,10 @@ std::string BookPiece(std::string_view text, BookEncoding encoding) {
   return ConvertText(text, Charset::kGb18030, charset);
 }
 
+Text BookText(const Bytes& bytes, BookEncoding encoding) {
+  return DecodeText(bytes, FileCharset(encoding));
+}
+
 std::string BookBytes(std::string_view text, BookEncoding encoding) {
   std::string bytes = BookPiece(text, encoding);
   if (encoding == BookEncoding::kUtf8Bom) bytes.insert(0, kByteOrderMark);

@@ -41,6 +41,11 @@ enum class BookEncoding { kGbk, kGb18030, kUtf8, kUtf8Bom };
 // byte-order mark when asked for; code page 936 and GB18030 as they are.
 [[nodiscard]] std::string BookBytes(std::string_view text, BookEncoding encoding);
 
+// BookText: a book file's bytes read back as the program's text: the
+// reverse of BookBytes (a UTF-8 byte-order mark dropped, whichever UTF-8
+// encoding is given).
+[[nodiscard]] Text BookText(const Bytes& bytes, BookEncoding encoding);
+
 // BookPiece: part of a book as the file holds it, never with a byte-order
 // mark: what to look for inside a written file.
 [[nodiscard]] std::string BookPiece(std::string_view text, BookEncoding encoding);
