@@ -78,10 +78,7 @@ class CommandsTest : public ::testing::Test {
 
   // Search: types name into the name box and clicks "搜  索"; the search runs
   // inside the click.
-  void Search(const QString& name) {
-    window_.编辑框1->setText(name);
-    window_.按钮1->click();
-  }
+  void Search(const QString& name) { SearchIn(window_, name); }
 
   Text Cell(int row, int column) {
     return ListCellText(window_.controls().超级列表框1, row, column);
@@ -90,12 +87,7 @@ class CommandsTest : public ::testing::Test {
 
   // Export: selects row (none for -1), clicks "生成TXT" and waits until the
   // worker has enabled both buttons again; whether it did.
-  [[nodiscard]] bool Export(int row) {
-    window_.超级列表框1->clearSelection();
-    if (row >= 0) window_.超级列表框1->topLevelItem(row)->setSelected(true);
-    window_.按钮2->click();
-    return WaitUntilIdle();
-  }
+  [[nodiscard]] bool Export(int row) { return ExportIn(window_, row); }
   // WaitUntilIdle: runs the window's events until both buttons are enabled;
   // whether they are. The bound only keeps a broken export from hanging.
   [[nodiscard]] bool WaitUntilIdle() {
@@ -528,12 +520,8 @@ TEST_F(CommandsTest, ABuildWithoutAddressesTakesItsSiteFromTheFile) {
     });
     AttachCommands(window.controls(), settings);
     EXPECT_EQ(statuses_.front(), Gbk("已读取站点文件:" + path.string() + " (测试站)"));
-    window.编辑框1->setText(QString::fromUtf8("测试"));
-    window.按钮1->click();
-    ASSERT_EQ(window.超级列表框1->topLevelItemCount(), 4);
-    window.超级列表框1->topLevelItem(0)->setSelected(true);
-    window.按钮2->click();
-    ASSERT_TRUE(WaitFor([&] { return window.按钮1->isEnabled() && window.按钮2->isEnabled(); }));
+    ASSERT_EQ(SearchIn(window, QString::fromUtf8("测试")), 4);
+    ASSERT_TRUE(ExportIn(window, 0));
     EXPECT_EQ(ReadWholeFile(out_ / "测试之书.txt"), ExpectedBookOne());
     EXPECT_EQ(statuses_.back(), Gbk("书籍:测试之书的所有章节已生成TXT文本在程序目录下"));
   }
@@ -555,13 +543,9 @@ TEST_F(CommandsTest, AUtf8SiteReachesTheBookInEveryEncoding) {
     settings.pause = [](std::chrono::milliseconds) {};
     MainWindow window;
     AttachCommands(window.controls(), settings);
-    window.编辑框1->setText(QString::fromUtf8("星海"));
-    window.按钮1->click();
-    ASSERT_EQ(window.超级列表框1->topLevelItemCount(), 3);
+    ASSERT_EQ(SearchIn(window, QString::fromUtf8("星海")), 3);
     EXPECT_EQ(window.超级列表框1->topLevelItem(0)->text(1), QString::fromUtf8("星海之书"));
-    window.超级列表框1->topLevelItem(0)->setSelected(true);
-    window.按钮2->click();
-    ASSERT_TRUE(WaitFor([&] { return window.按钮1->isEnabled() && window.按钮2->isEnabled(); }));
+    ASSERT_TRUE(ExportIn(window, 0));
     EXPECT_TRUE(
         test::SameBytes(ReadWholeFile(out_ / "星海之书.txt"), test::ExpectedStarBookAs(encoding)));
   }

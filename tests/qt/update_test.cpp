@@ -23,13 +23,8 @@ class QtUpdateTest : public test::BookUpdates {
       if (part == 1) run.statuses.push_back(text);
     });
     AttachCommands(window.controls(), settings);
-    window.编辑框1->setText(QString::fromUtf8(typed.data(), static_cast<int>(typed.size())));
-    window.按钮1->click();
-    run.rows = window.超级列表框1->topLevelItemCount();
-    if (run.rows > 0) window.超级列表框1->topLevelItem(0)->setSelected(true);
-    window.按钮2->click();
-    EXPECT_TRUE(WaitFor([&] { return window.按钮1->isEnabled() && window.按钮2->isEnabled(); }))
-        << "the export did not end";
+    run.rows = SearchIn(window, QString::fromUtf8(typed.data(), static_cast<int>(typed.size())));
+    EXPECT_TRUE(ExportIn(window, run.rows > 0 ? 0 : -1)) << "the export did not end";
     const MainControls c = window.controls();
     run.status = StatusPartText(c.状态条1, 1);
     run.cell = ListCellText(c.超级列表框1, 0, 4);

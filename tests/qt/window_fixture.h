@@ -54,6 +54,24 @@ class WindowTest : public ::testing::Test {
   return done();
 }
 
+// SearchIn: types name into window's name box and clicks "搜  索"; the search
+// runs inside the click. The number of rows it lists.
+inline int SearchIn(MainWindow& window, const QString& name) {
+  window.编辑框1->setText(name);
+  window.按钮1->click();
+  return window.超级列表框1->topLevelItemCount();
+}
+
+// ExportIn: selects row of window's list (none for -1), clicks "生成TXT" and
+// runs the events until the worker has enabled both buttons again; whether
+// it did.
+[[nodiscard]] inline bool ExportIn(MainWindow& window, int row) {
+  window.超级列表框1->clearSelection();
+  if (row >= 0) window.超级列表框1->topLevelItem(row)->setSelected(true);
+  window.按钮2->click();
+  return WaitFor([&window] { return window.按钮1->isEnabled() && window.按钮2->isEnabled(); });
+}
+
 // Shown: what the user sees for a UTF-8 literal.
 inline QString Shown(const char* utf8) { return QString::fromUtf8(utf8); }
 

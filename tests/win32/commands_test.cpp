@@ -71,18 +71,12 @@ class CommandsTest : public Win32WindowTest {
 
   // Search: types name (UTF-8) into the name box and clicks "搜  索"; the
   // search runs inside the click. Yields the number of rows.
-  int Search(std::string_view name) {
-    SetWindowTextW(window_->编辑框1, Wide(name).c_str());
-    SendMessageW(window_->按钮1, BM_CLICK, 0, 0);
-    return static_cast<int>(SendMessageW(window_->超级列表框1, LVM_GETITEMCOUNT, 0, 0));
-  }
+  int Search(std::string_view name) { return SearchIn(*window_, name); }
 
   // Export: selects row, clicks "生成TXT" and runs this thread's messages
   // until the worker has enabled both buttons again; the final status.
   Text Export(int row) {
-    Select(window_->超级列表框1, row);
-    SendMessageW(window_->按钮2, BM_CLICK, 0, 0);
-    EXPECT_TRUE(WaitWhilePumping([this] { return Idle(); })) << "the export did not end";
+    EXPECT_TRUE(ExportIn(*window_, row)) << "the export did not end";
     return StatusPartText(c_.状态条1, 1);
   }
   bool Idle() const { return IsWindowEnabled(window_->按钮1) && IsWindowEnabled(window_->按钮2); }
@@ -276,13 +270,8 @@ class SiteFileTest : public Win32WindowTest {
     EXPECT_EQ(
         StatusPartText(c_.状态条1, 1),
         Gbk("已读取站点文件:" + Utf8((where / L"vellumara-site.ini").wstring()) + " (测试站)"));
-    SetWindowTextW(window_->编辑框1, Wide("测试").c_str());
-    SendMessageW(window_->按钮1, BM_CLICK, 0, 0);
-    ASSERT_EQ(SendMessageW(window_->超级列表框1, LVM_GETITEMCOUNT, 0, 0), 4);
-    Select(window_->超级列表框1, 0);
-    SendMessageW(window_->按钮2, BM_CLICK, 0, 0);
-    ASSERT_TRUE(WaitWhilePumping(
-        [this] { return IsWindowEnabled(window_->按钮1) && IsWindowEnabled(window_->按钮2); }));
+    ASSERT_EQ(SearchIn(*window_, "测试"), 4);
+    ASSERT_TRUE(ExportIn(*window_, 0));
     EXPECT_EQ(StatusPartText(c_.状态条1, 1),
               Gbk("书籍:测试之书的所有章节已生成TXT文本在程序目录下"));
     EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / L"测试之书.txt"), ExpectedBookOne()));
@@ -319,13 +308,8 @@ TEST_P(Utf8SiteTest, ReachesTheBookWhole) {
   settings.outputDirectory = Utf8(dir_.Out().wstring());
   settings.pause = [](std::chrono::milliseconds) {};
   AttachCommands(c_, settings);
-  SetWindowTextW(window_->编辑框1, Wide("星海").c_str());
-  SendMessageW(window_->按钮1, BM_CLICK, 0, 0);
-  ASSERT_EQ(SendMessageW(window_->超级列表框1, LVM_GETITEMCOUNT, 0, 0), 3);
-  Select(window_->超级列表框1, 0);
-  SendMessageW(window_->按钮2, BM_CLICK, 0, 0);
-  ASSERT_TRUE(WaitWhilePumping(
-      [this] { return IsWindowEnabled(window_->按钮1) && IsWindowEnabled(window_->按钮2); }));
+  ASSERT_EQ(SearchIn(*window_, "星海"), 3);
+  ASSERT_TRUE(ExportIn(*window_, 0));
   EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / L"星海之书.txt"), ExpectedStarBookAs(encoding)));
 }
 

@@ -40,14 +40,8 @@ class Win32UpdateTest : public BookUpdates {
                       reinterpret_cast<DWORD_PTR>(&run.statuses));
     const MainControls c = window.controls();
     AttachCommands(c, settings);
-    SetWindowTextW(window.编辑框1, Wide(typed).c_str());
-    SendMessageW(window.按钮1, BM_CLICK, 0, 0);
-    run.rows = static_cast<int>(SendMessageW(window.超级列表框1, LVM_GETITEMCOUNT, 0, 0));
-    Select(window.超级列表框1, 0);
-    SendMessageW(window.按钮2, BM_CLICK, 0, 0);
-    EXPECT_TRUE(WaitWhilePumping([&] {
-      return IsWindowEnabled(window.按钮1) && IsWindowEnabled(window.按钮2);
-    })) << "the export did not end";
+    run.rows = SearchIn(window, typed);
+    EXPECT_TRUE(ExportIn(window, 0)) << "the export did not end";
     run.status = StatusPartText(c.状态条1, 1);
     run.cell = ListCellText(c.超级列表框1, 0, 4);
     run.cellTip = test::CellTipLines(window, 0, 4);

@@ -130,6 +130,24 @@ inline void Select(HWND list, int row) {
                reinterpret_cast<LPARAM>(&selected));
 }
 
+// SearchIn: types name (UTF-8) into window's name box and clicks "搜  索";
+// the search runs inside the click. The number of rows it lists.
+inline int SearchIn(MainWindow& window, std::string_view name) {
+  SetWindowTextW(window.编辑框1, Wide(name).c_str());
+  SendMessageW(window.按钮1, BM_CLICK, 0, 0);
+  return static_cast<int>(SendMessageW(window.超级列表框1, LVM_GETITEMCOUNT, 0, 0));
+}
+
+// ExportIn: selects row of window's list, clicks "生成TXT" and runs this
+// thread's messages until the worker has enabled both buttons again; whether
+// it did.
+[[nodiscard]] inline bool ExportIn(MainWindow& window, int row) {
+  Select(window.超级列表框1, row);
+  SendMessageW(window.按钮2, BM_CLICK, 0, 0);
+  return WaitWhilePumping(
+      [&window] { return IsWindowEnabled(window.按钮1) && IsWindowEnabled(window.按钮2); });
+}
+
 // A shown main window for each test, destroyed afterwards.
 class Win32WindowTest : public ::testing::Test {
  protected:
