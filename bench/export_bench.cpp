@@ -23,6 +23,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -80,14 +81,19 @@ Options ParseOptions(int argc, char** argv) {
 
 std::string BookPath() { return "/bench/book.html"; }
 std::string CataloguePath() { return "/bench/index.html"; }
+// Answers how many pages the site has been asked for so far.
+std::string RequestsPath() { return "/bench/requests"; }
 std::string ChapterPath(int i) { return "/bench/" + std::to_string(i) + ".html"; }
 
 // About 6 KB of GBK: one sentence converted once, in paragraphs that open with
 // non-breaking spaces and end with two line breaks, as the site writes them.
-std::string ChapterText() {
+// Each chapter's text begins with a line of its own: a text equal to the one
+// before it is fetched a second time, as a site that served the page before
+// would, and the export would then ask for every page twice.
+std::string ChapterText(const Text& title) {
   const Text sentence =
       Utf8ToGbk("天色渐渐暗了下来，远处的山峦笼罩在一片薄雾之中，他独自一人走在回家的小路上。");
-  std::string text;
+  std::string text = "&nbsp;&nbsp;&nbsp;&nbsp;" + title + "<br /><br />";
   while (text.size() < 6000) {
     text += "&nbsp;&nbsp;&nbsp;&nbsp;";
     for (int i = 0; i < 3; ++i) text += sentence;
@@ -110,14 +116,13 @@ std::unordered_map<std::string, std::string> MakePages(int chapters, const std::
                                 "</h1><span class=\"btn\"><a href=\"/bench/1.html\">开始阅读</a>"
                                 "</span> <span class=\"btn\"><a href=\"" +
                                 CataloguePath() + "\">查看目录</a></span></body></html>");
-  const std::string text = ChapterText();
   std::string catalogue = "<html><body><div class=\"list\"><ul>\r\n";
   for (int i = 1; i <= chapters; ++i) {
     const Text title = Utf8ToGbk("第" + std::to_string(i) + "章 夜路");
     catalogue += "<li><a href='" + ChapterPath(i) + "'>" + title + "<span></span></a></li>\r\n";
     pages[ChapterPath(i)] = "<html><head><title>" + title +
                             "</title></head><body><div id=\"nr_title\">" + title +
-                            "</div><div id=\"nr1\">" + text + "</div></body></html>";
+                            "</div><div id=\"nr1\">" + ChapterText(title) + "</div></body></html>";
   }
   pages[CataloguePath()] = catalogue + "</ul></div></body></html>";
   return pages;
@@ -138,7 +143,13 @@ std::unordered_map<std::string, std::string> MakePages(int chapters, const std::
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   const auto pages = MakePages(options.chapters, base);
   const auto latency = std::chrono::milliseconds(options.latencyMs);
+  std::atomic<long> requests{0};
   server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == RequestsPath()) {  // the benchmark's own question, not counted
+      res.set_content(std::to_string(requests.load()), "text/plain");
+      return;
+    }
+    ++requests;
     if (latency.count() > 0) std::this_thread::sleep_for(latency);
     auto page = pages.find(req.path);
     if (page == pages.end()) {
@@ -152,6 +163,14 @@ std::unordered_map<std::string, std::string> MakePages(int chapters, const std::
   ::close(portPipe);
   server.listen_after_bind();
   ::_exit(0);
+}
+
+// SiteRequests: how many pages the site at port has been asked for; -1 when
+// it does not say.
+long SiteRequests(int port) {
+  httplib::Client client("127.0.0.1", port);
+  const httplib::Result result = client.Get(RequestsPath());
+  return result && result->status == 200 ? std::stol(result->body) : -1;
 }
 
 double Seconds(std::chrono::steady_clock::duration d) {
@@ -320,9 +339,12 @@ int main(int argc, char** argv) {
   CurlRun baseline;
   std::optional<CpuUse> curlCpu;
   std::uintmax_t size = 0;
+  long exportRequests = 0;  // of the last turn of each side
+  long curlRequests = 0;
   for (int run = 1; run <= options.repeat; ++run) {
     // Every turn is a whole export: the turn before leaves no file to update.
     fs::remove(book);
+    const long requestsBefore = SiteRequests(port);
     const CpuUse cpuBefore = CpuUseSelf();
     const auto start = std::chrono::steady_clock::now();
     window.按钮2->click();
@@ -340,7 +362,10 @@ int main(int argc, char** argv) {
     }
     if (run == 1 || runWall < wall) wall = runWall;
     if (run == 1 || runCpu.Total() < cpu.Total()) cpu = runCpu;
+    const long requestsBetween = SiteRequests(port);
+    exportRequests = requestsBetween - requestsBefore;
     const CurlRun curl = RunCurl(urls, out / "curl.config");
+    curlRequests = SiteRequests(port) - requestsBetween;
     if (curl.wall >= 0 && (baseline.wall < 0 || curl.wall < baseline.wall)) baseline = curl;
     if (curl.wall >= 0 && (!curlCpu || curl.cpu.Total() < curlCpu->Total())) curlCpu = curl.cpu;
   }
@@ -372,6 +397,7 @@ int main(int argc, char** argv) {
   std::printf("export user CPU seconds: %.3f\n", cpu.user);
   std::printf("export system CPU seconds: %.3f\n", cpu.system);
   std::printf("export context switches: %ld\n", cpu.switches);
+  std::printf("export requests: %ld\n", exportRequests);
   std::printf("peak resident MB: %.1f\n", peak);
   std::printf("output bytes: %llu\n", static_cast<unsigned long long>(size));
   std::printf("peak limit MB (3 x output + 100): %.1f\n", 3 * megabytes + 100);
@@ -387,6 +413,7 @@ int main(int argc, char** argv) {
     std::printf("curl user CPU seconds: %.3f\n", curlCpu->user);
     std::printf("curl system CPU seconds: %.3f\n", curlCpu->system);
     std::printf("curl context switches: %ld\n", curlCpu->switches);
+    std::printf("curl requests: %ld\n", curlRequests);
     std::printf("curl wall seconds: %.3f\n", baseline.wall);
     std::printf("CPU ratio export/curl: %.3f\n", cpu.Total() / curlCpu->Total());
     std::printf("ratio export/curl: %.3f\n", wall / baseline.wall);
