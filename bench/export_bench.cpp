@@ -15,6 +15,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -204,6 +205,13 @@ CpuUse CpuUseSelf() {
   return CpuUseOf(usage);
 }
 
+// ThreadCpuSeconds: of the calling thread alone.
+double ThreadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
 double PeakResidentMegabytes() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -336,6 +344,7 @@ int main(int argc, char** argv) {
   // disturbs less.
   double wall = 0;
   CpuUse cpu;
+  double windowCpu = 0;  // the window's thread's part of cpu
   CurlRun baseline;
   std::optional<CpuUse> curlCpu;
   std::uintmax_t size = 0;
@@ -346,6 +355,7 @@ int main(int argc, char** argv) {
     fs::remove(book);
     const long requestsBefore = SiteRequests(port);
     const CpuUse cpuBefore = CpuUseSelf();
+    const double windowCpuBefore = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     window.按钮2->click();
     const bool ended =
@@ -353,6 +363,7 @@ int main(int argc, char** argv) {
                  window.按钮2, std::chrono::seconds(3600));
     const double runWall = Seconds(std::chrono::steady_clock::now() - start);
     const CpuUse runCpu = CpuUseSelf() - cpuBefore;
+    const double runWindowCpu = ThreadCpuSeconds() - windowCpuBefore;
     std::error_code error;
     size = fs::file_size(book, error);
     if (!ended || error) {
@@ -361,7 +372,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (run == 1 || runWall < wall) wall = runWall;
-    if (run == 1 || runCpu.Total() < cpu.Total()) cpu = runCpu;
+    if (run == 1 || runCpu.Total() < cpu.Total()) {
+      cpu = runCpu;
+      windowCpu = runWindowCpu;
+    }
     const long requestsBetween = SiteRequests(port);
     exportRequests = requestsBetween - requestsBefore;
     const CurlRun curl = RunCurl(urls, out / "curl.config");
@@ -396,6 +410,7 @@ int main(int argc, char** argv) {
   std::printf("export CPU seconds: %.3f\n", cpu.Total());
   std::printf("export user CPU seconds: %.3f\n", cpu.user);
   std::printf("export system CPU seconds: %.3f\n", cpu.system);
+  std::printf("export CPU seconds of the window's thread: %.3f\n", windowCpu);
   std::printf("export context switches: %ld\n", cpu.switches);
   std::printf("export requests: %ld\n", exportRequests);
   std::printf("peak resident MB: %.1f\n", peak);

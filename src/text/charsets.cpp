@@ -18,6 +18,12 @@ Charset FileCharset(BookEncoding encoding) {
   return Charset::kGbk;
 }
 
+// PieceCharset: the charset of a piece of a book inside its file, after any
+// byte-order mark.
+Charset PieceCharset(BookEncoding encoding) {
+  return encoding == BookEncoding::kUtf8Bom ? Charset::kUtf8 : FileCharset(encoding);
+}
+
 // About this much text goes into one piece of a book's bytes.
 constexpr std::size_t kPieceText = std::size_t{1} << 20;
 
@@ -51,10 +57,7 @@ std::string NameBytes(std::string_view name, Charset charset) {
 }
 
 std::string BookPiece(std::string_view text, BookEncoding encoding) {
-  // the piece sits inside the file: no byte-order mark before it
-  const Charset charset =
-      encoding == BookEncoding::kUtf8Bom ? Charset::kUtf8 : FileCharset(encoding);
-  return ConvertText(text, Charset::kGb18030, charset);
+  return ConvertText(text, Charset::kGb18030, PieceCharset(encoding));
 }
 
 Text BookText(const Bytes& bytes, BookEncoding encoding) {
@@ -79,6 +82,14 @@ bool BookPieces::Next(std::string_view& piece) {
     }
   }
   if (rest_.empty()) return false;
+  // What the file holds as the text does is written from the text itself:
+  // a GBK book of nothing but GBK characters is never copied.
+  const std::size_t same = UnchangedLength(rest_, Charset::kGb18030, PieceCharset(encoding_));
+  if (same > 0) {
+    piece = rest_.substr(0, same);
+    rest_.remove_prefix(same);
+    return true;
+  }
   const std::size_t end = PieceEnd(rest_);
   piece_ = BookPiece(rest_.substr(0, end), encoding_);
   rest_.remove_prefix(end);

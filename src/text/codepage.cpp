@@ -7,6 +7,7 @@
 #include "text/codepage.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <cstring>
@@ -78,8 +79,39 @@ class Output {
 };
 
 // A set of two-byte sequences, by their bytes as one number (lead * 256 +
-// second).
-using KeptPairs = std::bitset<0x10000>;
+// second), and the lead bytes whose every pair with a second byte
+// 0xA1..0xFE is in it: a Chinese text is mostly such pairs, and eight bytes
+// of them are checked at once.
+struct KeptPairs {
+  std::bitset<0x10000> pairs;
+  std::array<bool, 0x100> wholeRows{};
+
+  [[nodiscard]] bool Holds(const unsigned char* p) const { return pairs[p[0] << 8 | p[1]]; }
+  // HoldsFourPairs: whether the eight bytes at p are four pairs of the set
+  // with second bytes 0xA1..0xFE; word holds the same eight bytes.
+  [[nodiscard]] bool HoldsFourPairs(const unsigned char* p, std::uint64_t word) const;
+};
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+constexpr std::uint64_t EveryByte(unsigned char b) { return 0x0101010101010101 * b; }
+
+// AllAscii: whether no byte of word has its high bit set.
+bool AllAscii(std::uint64_t word) { return (word & kHighBits) == 0; }
+
+// AllHighPairBytes: whether every byte of word is 0xA1..0xFE.
+bool AllHighPairBytes(std::uint64_t word) {
+  if ((word & kHighBits) != kHighBits) return false;
+  // Below the high bit each byte is 0x21..0x7E; adding to 7 bits never
+  // carries into the next byte.
+  const std::uint64_t low = word & ~kHighBits;
+  return ((low + EveryByte(0x80 - 0x21)) & kHighBits) == kHighBits &&
+         ((low + EveryByte(0x80 - 0x7F)) & kHighBits) == 0;
+}
+
+bool KeptPairs::HoldsFourPairs(const unsigned char* p, std::uint64_t word) const {
+  return AllHighPairBytes(word) && wholeRows[p[0]] && wholeRows[p[2]] && wholeRows[p[4]] &&
+         wholeRows[p[6]];
+}
 
 // The tables each direction looks characters up in, built once from the
 // generated ones.
@@ -279,6 +311,30 @@ void Write(const Tables& tables, char32_t c, Output& out) {
 
 // --- Whole texts ------------------------------------------------------------
 
+// SameRunEnd: where the run of characters from p on that come out as they
+// went in ends: ASCII, and the pairs in kept (none when it is null).
+const unsigned char* SameRunEnd(const unsigned char* p, const unsigned char* end,
+                                const KeptPairs* kept) {
+  while (p < end) {
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if (AllAscii(word) || (kept != nullptr && kept->HoldsFourPairs(p, word))) {
+        p += 8;
+        continue;
+      }
+    }
+    if (*p < 0x80) {
+      ++p;
+    } else if (kept != nullptr && end - p >= 2 && kept->Holds(p)) {
+      p += 2;
+    } else {
+      break;
+    }
+  }
+  return p;
+}
+
 // Convert: bytes read by `read` and written by `write`. kept: the pairs that
 // come out as they went in, copied as they are; null when no pair does.
 template <Reader read, Writer write>
@@ -289,16 +345,7 @@ std::string Convert(const Tables& tables, std::string_view bytes, std::size_t ex
   const auto* const end = p + bytes.size();
   while (p < end) {
     // What comes out as it went in is copied in one piece.
-    const unsigned char* same = p;
-    while (same < end) {
-      if (*same < 0x80) {
-        ++same;
-      } else if (kept != nullptr && end - same >= 2 && (*kept)[same[0] << 8 | same[1]]) {
-        same += 2;
-      } else {
-        break;
-      }
-    }
+    const unsigned char* same = SameRunEnd(p, end, kept);
     const auto run = static_cast<std::size_t>(same - p);
     out.Reserve(run + Output::kMaxCharacter);
     out.Put(p, run);
@@ -321,9 +368,14 @@ KeptPairs PairsKept(const Tables& tables) {
       const char pair[2] = {static_cast<char>(lead), static_cast<char>(second)};
       const std::string_view bytes(pair, 2);
       if (Convert<read, write>(tables, bytes, 2, nullptr) == bytes) {
-        kept.set(static_cast<std::size_t>(lead << 8 | second));
+        kept.pairs.set(static_cast<std::size_t>(lead << 8 | second));
       }
     }
+    bool wholeRow = true;
+    for (int second = 0xA1; second <= 0xFE; ++second) {
+      wholeRow = wholeRow && kept.pairs[static_cast<std::size_t>(lead << 8 | second)];
+    }
+    kept.wholeRows[static_cast<std::size_t>(lead)] = wholeRow;
   }
   return kept;
 }
@@ -402,16 +454,32 @@ std::string_view AsChars(const Bytes& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// KeptPairsOf: the pairs that come out of from and to as they went in; null
+// when none is known to.
+const KeptPairs* KeptPairsOf(const Tables& tables, Charset from, Charset to) {
+  if (from == Charset::kGbk && to == Charset::kGb18030) return &tables.keptCp936ToGb18030;
+  if (from == Charset::kGb18030 && to == Charset::kGbk) return &tables.keptGb18030ToCp936;
+  if (from == Charset::kGb18030 && to == Charset::kGb18030) return &tables.keptGb18030;
+  return nullptr;
+}
+
 }  // namespace
+
+std::size_t UnchangedLength(std::string_view bytes, Charset from, Charset to) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  return static_cast<std::size_t>(
+      SameRunEnd(p, p + bytes.size(), KeptPairsOf(GetTables(), from, to)) - p);
+}
 
 std::string ConvertText(std::string_view bytes, Charset from, Charset to) {
   const Tables& tables = GetTables();
+  const KeptPairs* const toCp936 = KeptPairsOf(tables, from, Charset::kGbk);
+  const KeptPairs* const toGb18030 = KeptPairsOf(tables, from, Charset::kGb18030);
   switch (from) {
     case Charset::kGbk:
-      return ConvertFrom<ReadCp936>(tables, bytes, to, nullptr, &tables.keptCp936ToGb18030);
+      return ConvertFrom<ReadCp936>(tables, bytes, to, toCp936, toGb18030);
     case Charset::kGb18030:
-      return ConvertFrom<ReadGb18030>(tables, bytes, to, &tables.keptGb18030ToCp936,
-                                      &tables.keptGb18030);
+      return ConvertFrom<ReadGb18030>(tables, bytes, to, toCp936, toGb18030);
     case Charset::kUtf8:
     case Charset::kUtf8Bom:
       break;

@@ -55,6 +55,13 @@ enum class Charset { kGbk, kGb18030, kUtf8, kUtf8Bom };
 // (no NUL cut, no byte-order mark read or written).
 [[nodiscard]] std::string ConvertText(std::string_view bytes, Charset from, Charset to);
 
+// UnchangedLength: the length of a start of bytes that ConvertText(bytes,
+// from, to) gives as it is, ending where a character ends: its ASCII and,
+// between code page 936 and GB18030, the pairs that come out as they went in
+// (a four-byte character ends it). A text that needs no change need not be
+// copied to be written.
+[[nodiscard]] std::size_t UnchangedLength(std::string_view bytes, Charset from, Charset to);
+
 // TextToUtf8, Utf8ToText: the program's text as UTF-8 and back, for a window
 // that speaks UTF-8. Utf8ToText ends at the first NUL, as Text holds none.
 [[nodiscard]] std::string TextToUtf8(std::string_view text);

@@ -503,6 +503,84 @@ TEST(Codepage, RandomMixes) {
   EXPECT_EQ(all, 0xB8596725D3D25428ULL);
 }
 
+// RandomCharacter: one whole character as from writes it, mostly Chinese of
+// the common rows, so that long runs of pairs come up.
+std::string RandomCharacter(fuzz::Rng& rng, Charset from) {
+  const auto pair = [&](int leadLo, int leadHi, int secondLo, int secondHi) {
+    int second = rng.Range(secondLo, secondHi);
+    if (second == 0x7F) second = 0x80;
+    return std::string{static_cast<char>(rng.Range(leadLo, leadHi)), static_cast<char>(second)};
+  };
+  const int pick = rng.Range(0, 99);
+  if (from == Charset::kUtf8 && pick < 78) return Utf8Of(rng.Range(0x4E00, 0x9FA5));
+  if (pick < 60) return pair(0xB0, 0xF7, 0xA1, 0xFE);
+  if (pick < 70) return pair(0xA1, 0xA3, 0xA1, 0xFE);  // punctuation, and the euro sign's row
+  if (pick < 78) return pair(0x81, 0xFE, 0x40, 0xFE);
+  if (pick < 94) return std::string(1, static_cast<char>(rng.Range(0x20, 0x7E)));
+  if (pick < 97) return "\r\n";
+  if (from == Charset::kGbk) return "\x80";
+  if (from == Charset::kGb18030) return "\x95\x32\x82\x36";
+  return Utf8Of(static_cast<char32_t>(rng.Range(0x4E00, 0x9FA5)));
+}
+
+// Long texts convert as their characters do one by one, and the unchanged
+// start is what comes out as it went in: the runs of Chinese copied in one
+// piece take nothing away and add nothing.
+TEST(Codepage, LongRunsConvertAsTheirCharacters) {
+  const Charset charsets[] = {Charset::kGbk, Charset::kGb18030, Charset::kUtf8};
+  fuzz::Rng rng(0x5eed0021);
+  for (int i = 0; i < 600; ++i) {
+    for (Charset from : charsets) {
+      std::vector<std::string> characters(static_cast<std::size_t>(rng.Range(0, 80)));
+      std::string input;
+      for (std::string& c : characters) {
+        c = RandomCharacter(rng, from);
+        input += c;
+      }
+      for (Charset to : charsets) {
+        SCOPED_TRACE(std::to_string(i) + " " + std::to_string(static_cast<int>(from)) + " " +
+                     std::to_string(static_cast<int>(to)));
+        std::string oneByOne;
+        for (const std::string& c : characters) oneByOne += ConvertText(c, from, to);
+        const std::string whole = ConvertText(input, from, to);
+        ASSERT_TRUE(whole == oneByOne);
+        const std::size_t same = UnchangedLength(input, from, to);
+        ASSERT_LE(same, input.size());
+        const std::string_view start = std::string_view(input).substr(0, same);
+        ASSERT_TRUE(ConvertText(start, from, to) == start);
+        ASSERT_TRUE(whole == std::string(start) + ConvertText(input.substr(same), from, to));
+      }
+    }
+  }
+}
+
+// Where the unchanged start ends: at the first character the converter does
+// not copy as it is.
+TEST(UnchangedLength, EndsAtTheFirstCharacterThatChanges) {
+  const std::string chinese = "\xd6\xd0\xce\xc4\xb0\xa1\xf7\xfe";  // 中文啊 and F7FE
+  const struct {
+    std::string bytes;
+    Charset from, to;
+    std::size_t same;
+  } cases[] = {
+      {"a" + chinese + chinese + "\x80" + chinese, Charset::kGbk, Charset::kGb18030, 17},
+      {"a" + chinese + chinese + "\xa2\xe3" + chinese, Charset::kGb18030, Charset::kGbk, 17},
+      {chinese + "\x95\x32\x82\x36", Charset::kGb18030, Charset::kGbk, 8},
+      // a four-byte character is written afresh, though the same
+      {chinese + "\x95\x32\x82\x36" + chinese, Charset::kGb18030, Charset::kGb18030, 8},
+      {chinese + chinese + "\xb0", Charset::kGb18030, Charset::kGb18030, 16},  // cut off
+      // a lead byte before 0xFF makes no pair, whatever stands around it
+      {"\xd6\xd0\xd6\xd0\xd6\xd0\xd6\xff" + chinese, Charset::kGbk, Charset::kGb18030, 6},
+      {"abc" + chinese, Charset::kGb18030, Charset::kUtf8, 3},
+      {"abc" + chinese, Charset::kGb18030, Charset::kUtf8Bom, 3},
+      {"", Charset::kGb18030, Charset::kGbk, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(UnchangedLength(c.bytes, c.from, c.to), c.same);
+  }
+}
+
 // Cuts that must not split a character step by whole characters.
 TEST(CharacterLength, StepsOverWholeCharacters) {
   const Text text = Utf8ToText("a书𠀀") + "\xb0";
