@@ -200,9 +200,18 @@ std::vector<ChapterSource> ChapterSources(const Catalogue& catalogue, const Kept
   return sources;
 }
 
-// Kept chapters go into the buffer in pieces of about this size: each append
-// is a hand-off to the window's thread.
-constexpr std::size_t kKeptPiece = 1 << 20;
+// Chapters go into the buffer in pieces of about this size: each append is a
+// hand-off to the window's thread, and the hidden buffer shows nothing before
+// the book is written.
+constexpr std::size_t kBufferPiece = 1 << 20;
+
+// AppendChapter: the chapter's header and text at the end of pending; a
+// piece grown large enough goes on into the buffer.
+void AppendChapter(Text& pending, const Text& title, std::string_view text, Control* buffer) {
+  if (pending.capacity() < kBufferPiece) pending.reserve(kBufferPiece + kBufferPiece / 4);
+  pending.append("\r\n\r\n").append(title).append("\r\n\r\n").append(text);
+  if (pending.size() >= kBufferPiece) EditAppendText(buffer, std::exchange(pending, Text()));
+}
 
 // CollectChapters: every chapter's header and text, or the placeholder, into
 // buffer, in catalogue order: a kept text as it is, the others fetched and
@@ -220,13 +229,12 @@ void CollectChapters(const Catalogue& catalogue, const std::vector<Text>& titles
       [&chapter](const Page& page) { return ChapterText(page, chapter); },
       [&chapter](const Text& text) { return ReplacePairs(text, chapter.clean); });
   ProgressShow(0, toFetch);
-  Text pending;  // kept chapters not yet in the buffer
+  Text pending;  // chapters not yet in the buffer
   int fetched = 0;
   for (std::size_t i = 0; i < titles.size(); ++i) {
     const Text& title = titles[i];
     if (kept[i]) {
-      pending += ConcatText("\r\n\r\n", title, "\r\n\r\n", *kept[i]);
-      if (pending.size() >= kKeptPiece) EditAppendText(buffer, std::exchange(pending, Text()));
+      AppendChapter(pending, title, *kept[i], buffer);
       continue;
     }
     PumpEvents();
@@ -242,15 +250,12 @@ void CollectChapters(const Catalogue& catalogue, const std::vector<Text>& titles
       ++report.failedChapters;
       if (report.lostTitles.size() < kLostTitlesShown) report.lostTitles.push_back(title);
     }
-    // The header and the text go into the buffer in one call: each call is a
-    // hand-off to the window's thread, and the hidden buffer shows nothing in
-    // between.
     // Cleaning is done here rather than where the pages are fetched, so the
     // next page is not kept waiting for it.
-    pending += ConcatText(
-        "\r\n\r\n", title, "\r\n\r\n",
-        event.text ? ReplacePairs(*event.text, chapter.clean) : ScrapePhrases().chapterFailed);
-    EditAppendText(buffer, std::exchange(pending, Text()));
+    AppendChapter(
+        pending, title,
+        event.text ? ReplacePairs(*event.text, chapter.clean) : ScrapePhrases().chapterFailed,
+        buffer);
     ProgressShow(++fetched, toFetch);
   }
   if (!pending.empty()) EditAppendText(buffer, pending);
