@@ -95,14 +95,15 @@ void CompleteOutcome(TransportReply& reply) {
 // names nothing that can be sent.
 std::optional<TransportRequest> BuildRequest(const Text& address, HttpMethod method,
                                              const Text& block, const Text& callerHeaders) {
-  std::optional<std::string> url = internal::RequestUrl(address);
+  UrlParts parts = UrlPartsOf(address);
+  std::optional<std::string> url = internal::RequestUrl(address, parts);
   if (!url) return std::nullopt;
   TransportRequest request;
   request.url = std::move(*url);
   request.secure = ToLowerCase(TextLeft(address, 8)) == "https://";
-  request.host = UrlHost(address);
-  request.port = UrlPort(address);
-  request.path = UrlPath(address);
+  request.host = std::move(parts.host);
+  request.port = parts.port;
+  request.path = std::move(parts.path);
   request.method = method;
   request.userAgent = internal::RequestUserAgent(callerHeaders);
   request.headerBlock = block;
@@ -113,6 +114,7 @@ std::optional<TransportRequest> BuildRequest(const Text& address, HttpMethod met
 // they set and, for a caller with cookies of its own, those merged in.
 void HandBackHeaders(const Text& headers, Text* cookies, Text* responseCookies,
                      Text* responseHeaders) {
+  if (cookies == nullptr && responseCookies == nullptr && responseHeaders == nullptr) return;
   const Text receivedHeaders = internal::RespellSetCookie(headers);
   if (responseHeaders != nullptr) *responseHeaders = receivedHeaders;
   Text received = internal::ResponseCookies(receivedHeaders);

@@ -96,16 +96,20 @@ std::vector<std::string> WireHeaderLines(const Text& block) {
 }
 
 std::optional<std::string> RequestUrl(const Text& address) {
+  return RequestUrl(address, UrlPartsOf(address));
+}
+
+std::optional<std::string> RequestUrl(const Text& address, const UrlParts& parts) {
   for (const char c : address) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) return std::nullopt;
   }
-  const Text host = UrlHost(address);
+  const Text& host = parts.host;
   if (host.empty()) return std::nullopt;
   for (const char c : host) {
     if (!IsHostByte(static_cast<unsigned char>(c))) return std::nullopt;
   }
-  const int port = UrlPort(address);
+  const int port = parts.port;
   if (port < 1 || port > 65535) return std::nullopt;
 
   const bool secure = ToLowerCase(TextLeft(address, 8)) == "https://";
@@ -113,7 +117,7 @@ std::optional<std::string> RequestUrl(const Text& address) {
   url += host;
   url += ':';
   url += std::to_string(port);
-  for (const char c : UrlPath(address)) {
+  for (const char c : parts.path) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte == ' ' || byte >= 0x7F) {
       char escaped[4];
@@ -155,6 +159,8 @@ std::vector<Text> SetCookieValues(const Text& responseHeaders) {
 }
 
 int RetryAfterSeconds(const Text& responseHeaders) {
+  // nearly every reply has none: one search instead of taking every line apart
+  if (FindText(responseHeaders, "retry-after", std::nullopt, true) == -1) return -1;
   const std::vector<std::string> values = HeaderValues(responseHeaders, "retry-after");
   if (values.empty()) return -1;
   const std::string& value = values.front();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "http/url.h"
 #include "text/text.h"
 
 namespace vellumara::internal {
@@ -44,6 +45,8 @@ inline constexpr char kDefaultUserAgent[] = "Mozilla/4.0 (compatible; MSIE 9.0; 
 // bytes from 0x7F up are percent-encoded in the path; the server decodes them
 // to the same bytes.
 [[nodiscard]] std::optional<std::string> RequestUrl(const Text& address);
+// The same, with the address's parts already taken out (UrlPartsOf(address)).
+[[nodiscard]] std::optional<std::string> RequestUrl(const Text& address, const UrlParts& parts);
 
 // ProxyServer: the proxy server to use for an address of the given kind, out
 // of the caller's proxy text. A bare server ("host:8080") serves every scheme;

@@ -91,18 +91,20 @@ Text UrlHost(std::string_view address, std::optional<bool> mainDomain, std::opti
   return DropPort(std::move(s), keepPort.value_or(false));
 }
 
-std::int32_t UrlPort(std::string_view address) {
-  const Text host = UrlHost(address, std::nullopt, true, std::nullopt);
-  const int m = FindTextReverse(host, ":", std::nullopt, false);
+namespace {
+
+// PortOf: the port of address, whose host with its port is hostWithPort.
+std::int32_t PortOf(std::string_view address, std::string_view hostWithPort) {
+  const int m = FindTextReverse(hostWithPort, ":", std::nullopt, false);
   if (m != -1) {
-    return TextToInt(TextRight(host, TextLength(host) - m));
+    return TextToInt(TextRight(hostWithPort, TextLength(hostWithPort) - m));
   }
   // Only the five letters count, so a bare host named "httpsrv..." gets 443.
   return Equal(TextLeft(ToLowerCase(address), 5), "https") ? 443 : 80;
 }
 
-Text UrlPath(std::string_view address) {
-  const Text host = UrlHost(address);
+// PathOf: the path of address, whose host is host.
+Text PathOf(std::string_view address, std::string_view host) {
   const int a = FindText(address, host, 1, true);
   // a = -1 makes the search start at the first byte.
   const int b = FindText(address, "/", a, true);
@@ -110,6 +112,23 @@ Text UrlPath(std::string_view address) {
     return "/";
   }
   return TextRight(address, TextLength(address) - b + 1);
+}
+
+}  // namespace
+
+std::int32_t UrlPort(std::string_view address) {
+  return PortOf(address, UrlHost(address, std::nullopt, true, std::nullopt));
+}
+
+Text UrlPath(std::string_view address) { return PathOf(address, UrlHost(address)); }
+
+UrlParts UrlPartsOf(std::string_view address) {
+  UrlParts parts;
+  const Text hostWithPort = StandardHost(address, false);
+  parts.host = DropPort(hostWithPort, false);
+  parts.port = PortOf(address, hostWithPort);
+  parts.path = PathOf(address, parts.host);
+  return parts;
 }
 
 }  // namespace vellumara

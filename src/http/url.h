@@ -33,6 +33,16 @@ namespace vellumara {
 // UrlPath: path, query and fragment as the address spells them; "/" when none.
 [[nodiscard]] Text UrlPath(std::string_view address);
 
+// UrlParts, UrlPartsOf: UrlHost(address), UrlPort(address) and
+// UrlPath(address) at once, for a request that needs all three: the host is
+// taken out of the address once instead of once for each.
+struct UrlParts {
+  Text host;
+  std::int32_t port = 80;
+  Text path;
+};
+[[nodiscard]] UrlParts UrlPartsOf(std::string_view address);
+
 // ResolveReference: the address that reference, as a page links it, names
 // when it stands on the page at base: RFC 3986 section 5.2 (strict, so a
 // reference with a scheme of its own keeps it), recomposed as in 5.3. Both

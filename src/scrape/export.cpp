@@ -203,7 +203,7 @@ std::vector<ChapterSource> ChapterSources(const Catalogue& catalogue, const Kept
 // Chapters go into the buffer in pieces of about this size: each append is a
 // hand-off to the window's thread, and the hidden buffer shows nothing before
 // the book is written.
-constexpr std::size_t kBufferPiece = 1 << 20;
+constexpr std::size_t kBufferPiece = 1 << 16;
 
 // AppendChapter: the chapter's header and text at the end of pending; a
 // piece grown large enough goes on into the buffer.

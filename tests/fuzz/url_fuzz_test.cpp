@@ -139,6 +139,11 @@ TEST(UrlFuzz, HostPortPathHoldTheirShape) {
     const Text path = UrlPath(address);
     run.Expect(path == "/" || (!path.empty() && path[0] == '/' && EndsWith(address, path)), i,
                "UrlPath is neither / nor a tail of the address", args);
+
+    // the three at once are the three one by one
+    const UrlParts parts = UrlPartsOf(address);
+    run.Expect(parts.host == UrlHost(address) && parts.port == port && parts.path == path, i,
+               "UrlPartsOf differs from UrlHost, UrlPort and UrlPath", args);
   }
   run.Finish(i);
 }

@@ -58,6 +58,10 @@ TEST(UrlTest, DecomposesAddresses) {
     EXPECT_EQ(UrlHost(c.address, std::nullopt, true), c.hostWithPort);
     EXPECT_EQ(UrlPort(c.address), c.port);
     EXPECT_EQ(UrlPath(c.address), c.path);
+    const UrlParts parts = UrlPartsOf(c.address);
+    EXPECT_EQ(parts.host, c.host);
+    EXPECT_EQ(parts.port, c.port);
+    EXPECT_EQ(parts.path, c.path);
   }
 }
 

@@ -274,12 +274,13 @@ std::string PathOf(const std::string& url) {
 
 // TargetOf: the hop to address; nullopt when nothing can be sent there.
 std::optional<Target> TargetOf(const Text& address) {
-  std::optional<std::string> url = RequestUrl(address);
+  UrlParts parts = UrlPartsOf(address);
+  std::optional<std::string> url = RequestUrl(address, parts);
   if (!url) return std::nullopt;
   Target target;
   target.secure = ToLowerCase(TextLeft(address, 8)) == "https://";
-  target.host = UrlHost(address);
-  target.port = UrlPort(address);
+  target.host = std::move(parts.host);
+  target.port = parts.port;
   target.path = PathOf(*url);
   target.url = std::move(*url);
   return target;
