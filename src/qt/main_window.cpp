@@ -127,6 +127,27 @@ BookBuffer::BookBuffer(QWidget* parent) : QPlainTextEdit(parent) {
   setUndoRedoEnabled(false);
 }
 
+const Text& BookBuffer::bytes() const {
+  if (!pieces_.empty()) {
+    bytes_.reserve(bytes_.size() + piecesSize_);
+    for (const Text& piece : pieces_) bytes_ += piece;
+    std::vector<Text>().swap(pieces_);
+    piecesSize_ = 0;
+  }
+  return bytes_;
+}
+
+void BookBuffer::Append(Text text) {
+  piecesSize_ += text.size();
+  pieces_.push_back(std::move(text));
+}
+
+void BookBuffer::Clear() {
+  Text().swap(bytes_);
+  std::vector<Text>().swap(pieces_);
+  piecesSize_ = 0;
+}
+
 StatusText::StatusText(QWidget* parent) : QWidget(parent) {
   // A long text is cut at the part's edge instead of widening the part.
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

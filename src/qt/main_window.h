@@ -63,13 +63,19 @@ class BookBuffer : public QPlainTextEdit {
  public:
   explicit BookBuffer(QWidget* parent);
 
-  [[nodiscard]] const Text& bytes() const { return bytes_; }
-  void Append(std::string_view text) { bytes_.append(text); }
+  // bytes: everything appended, in one piece.
+  [[nodiscard]] const Text& bytes() const;
+  // Append: text after the last byte. The pieces are joined only when the
+  // whole is asked for: a long book is not copied again each time the buffer
+  // outgrows its room.
+  void Append(Text text);
   // Clear: empties the buffer and gives its memory back.
-  void Clear() { Text().swap(bytes_); }
+  void Clear();
 
  private:
-  Text bytes_;
+  mutable Text bytes_;
+  mutable std::vector<Text> pieces_;  // appended after bytes_
+  mutable std::size_t piecesSize_ = 0;
 };
 
 // One status bar part's text. Taking a new text costs only keeping its bytes:

@@ -3,11 +3,14 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 #include <mutex>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "qt/control.h"
 #include "qt/event_pump.h"
@@ -18,10 +21,99 @@ namespace vellumara {
 
 namespace {
 
+// The calls another thread makes without waiting (the status, the hidden
+// book buffer, the progress bar), in the order made. An export makes them for
+// every chapter: were each one an event of its own, the window's thread would
+// wake for every chapter. Instead the window takes what is queued at once,
+// then comes back every kComeBackMs for as long as more keeps coming, and
+// every waiting call from another thread takes what is queued before it runs,
+// so one thread's calls still take effect in the order made. The status part
+// repaints at most once per such interval anyway.
+class PostedCalls {
+ public:
+  static PostedCalls& Instance() {
+    // Never destroyed: a worker may still be posting while the process ends.
+    static PostedCalls* const calls = new PostedCalls;
+    return *calls;
+  }
+
+  // Post: queues call; wakes the window's thread when it is not coming
+  // anyway.
+  void Post(std::function<void()> call) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return;
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(call));
+      // a window that went away with its application comes no more
+      if (comingFor_ == app) return;
+      comingFor_ = app;
+    }
+    QMetaObject::invokeMethod(
+        app, [this] { Come(); }, Qt::QueuedConnection);
+  }
+
+  // RunQueued: runs what is queued, in order. Window's thread; nothing while
+  // it is already running queued calls (one of them may read the window, and
+  // the calls after it must not overtake it).
+  void RunQueued() {
+    if (running_) return;
+    running_ = true;
+    for (std::vector<std::function<void()>> calls; TakeQueued(calls, false);) {
+      for (std::function<void()>& call : calls) call();
+    }
+    running_ = false;
+  }
+
+ private:
+  static constexpr int kComeBackMs = 40;
+
+  // TakeQueued: moves the queue into calls; false when it is empty, and then,
+  // with stopComing, the window no longer comes by itself.
+  bool TakeQueued(std::vector<std::function<void()>>& calls, bool stopComing) {
+    calls.clear();
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) {
+      if (stopComing) comingFor_ = nullptr;
+      return false;
+    }
+    calls.swap(queue_);
+    return true;
+  }
+
+  // Come: the window's visit: runs what is queued and comes back, or, with
+  // nothing queued, stops coming. Window's thread.
+  void Come() {
+    // Inside a queued call that runs an event loop of its own the queue is
+    // left for the next visit.
+    if (!running_) {
+      std::vector<std::function<void()>> calls;
+      if (!TakeQueued(calls, true)) return;
+      running_ = true;
+      for (std::function<void()>& call : calls) call();
+      running_ = false;
+      RunQueued();
+    }
+    if (timer_ == nullptr) {
+      timer_ = new QTimer(QCoreApplication::instance());
+      timer_->setSingleShot(true);
+      QObject::connect(timer_, &QTimer::timeout, timer_, [this] { Come(); });
+    }
+    timer_->start(kComeBackMs);
+  }
+
+  std::mutex mutex_;
+  std::vector<std::function<void()>> queue_;
+  QCoreApplication* comingFor_ = nullptr;  // the window's thread will come: a visit or the timer
+  bool running_ = false;                   // window's thread
+  QPointer<QTimer> timer_;                 // window's thread; owned by the application
+};
+
 // OnWindowThread: runs f on the window's thread and hands back its result. From
 // any other thread the caller waits until the window's thread has run it, so
 // one thread's calls take effect in the order made. Without an application
-// nothing runs and the result is empty.
+// nothing runs and the result is empty. What other threads queued without
+// waiting runs first.
 //
 // The call is posted to the application object, which lives as long as the
 // event loop; if the application goes away first, the pending call is dropped
@@ -31,30 +123,34 @@ std::invoke_result_t<F&> OnWindowThread(F f) {
   using Result = std::invoke_result_t<F&>;
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr) return Result();
-  if (QThread::currentThread() == app->thread()) return f();
+  const auto run = [&f]() -> Result {
+    PostedCalls::Instance().RunQueued();
+    return f();
+  };
+  if (QThread::currentThread() == app->thread()) return run();
   if constexpr (std::is_void_v<Result>) {
-    QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(app, run, Qt::BlockingQueuedConnection);
   } else {
     Result result{};
     QMetaObject::invokeMethod(
-        app, [&result, &f] { result = f(); }, Qt::BlockingQueuedConnection);
+        app, [&result, &run] { result = run(); }, Qt::BlockingQueuedConnection);
     return result;
   }
 }
 
-// PostToWindowThread: runs f on the window's thread: at once on that thread;
-// from another one it is queued behind that thread's earlier calls, and the
-// caller goes on without waiting. Waiting calls and posted ones go through
-// the same queue, so one thread's calls still take effect in the order made.
+// PostToWindowThread: runs f on the window's thread: at once on that thread
+// (after what other threads queued); from another one it is queued behind
+// that thread's earlier calls, and the caller goes on without waiting.
 template <typename F>
 void PostToWindowThread(F f) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr) return;
   if (QThread::currentThread() == app->thread()) {
+    PostedCalls::Instance().RunQueued();
     f();
     return;
   }
-  QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+  PostedCalls::Instance().Post(std::move(f));
 }
 
 // WidgetOf: the control's widget when the control is of the given kind and its
@@ -206,9 +302,9 @@ class QtWindowOps final : public WindowOps {
   void EditAppendText(Control* box, const Text& text) override {
     if (text.empty() || box == nullptr) return;
     if (QtControl::Of(box)->kind() == QtControl::Kind::kBookBuffer) {
-      PostToWindowThread([box, text] {
+      PostToWindowThread([box, text]() mutable {
         if (auto* buffer = WidgetOf<BookBuffer>(box, QtControl::Kind::kBookBuffer)) {
-          buffer->Append(text);
+          buffer->Append(std::move(text));
         }
       });
       return;
@@ -246,8 +342,7 @@ class QtWindowOps final : public WindowOps {
       if (total >= 1 && progressWatched_) return;
       progressWatched_ = total >= 1;
     }
-    QMetaObject::invokeMethod(
-        app, [this] { ShowLatestProgress(); }, Qt::QueuedConnection);
+    PostToWindowThread([this] { ShowLatestProgress(); });
   }
 
   void OnClicked(Control* button, std::function<void()> handler) override {

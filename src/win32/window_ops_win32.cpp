@@ -48,19 +48,25 @@ PostedCalls& Posted() {
   return *posted;
 }
 
-// RunPostedCalls: runs every call left so far, in order. Window's thread.
+// RunPostedCalls: runs every call left so far, in order. Window's thread;
+// nothing while it is already running them (a call that reads the window
+// must not be overtaken by the calls after it).
 void RunPostedCalls() {
+  static bool running = false;
+  if (running) return;
+  running = true;
   PostedCalls& posted = Posted();
   for (;;) {
     std::function<void()> call;
     {
       std::lock_guard lock(posted.mutex);
-      if (posted.calls.empty()) return;
+      if (posted.calls.empty()) break;
       call = std::move(posted.calls.front());
       posted.calls.pop_front();
     }
     call();
   }
+  running = false;
 }
 
 bool OnWindowThreadNow() { return windowThread != 0 && GetCurrentThreadId() == windowThread; }
@@ -99,11 +105,15 @@ LRESULT CALLBACK CallWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 // OnWindowThread: runs f on the window's thread and hands back its result. From
 // another thread the caller waits until the window's thread has run it, so one
 // thread's calls take effect in the order made. When the call cannot be
-// delivered the result is empty.
+// delivered the result is empty. What other threads left without waiting runs
+// first.
 template <typename F>
 std::invoke_result_t<F&> OnWindowThread(F f) {
   using Result = std::invoke_result_t<F&>;
-  if (OnWindowThreadNow()) return f();
+  if (OnWindowThreadNow()) {
+    RunPostedCalls();
+    return f();
+  }
   if (callWindow == nullptr) return Result();
   if constexpr (std::is_void_v<Result>) {
     const std::function<void()> call = [&f] { f(); };
@@ -122,6 +132,7 @@ std::invoke_result_t<F&> OnWindowThread(F f) {
 // what is queued first, so one thread's calls take effect in the order made.
 void PostToWindowThread(std::function<void()> f) {
   if (OnWindowThreadNow()) {
+    RunPostedCalls();
     f();
     return;
   }

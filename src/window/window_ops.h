@@ -13,7 +13,9 @@
 // the hidden book buffer and ProgressShow, which an export makes for every
 // chapter: they are queued and the caller goes on), and one thread's calls
 // take effect in the order made, so its reads after a queued call see it; the
-// window's own thread sees it once it has taken its next events. Rows, columns and status parts
+// window's own thread sees it in its next read through these operations, and
+// on screen within a few tens of milliseconds (a front end may gather queued
+// calls rather than wake the window for each one). Rows, columns and status parts
 // count from 0. Texts go in and come out as the very bytes of the program's text given (GB18030,
 // see text/codepage.h); conversion to Unicode happens for display only. Once the window is gone (or
 // before a front end is installed) every operation does nothing and reads give empty values.

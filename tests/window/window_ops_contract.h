@@ -294,6 +294,23 @@ TEST_P(WindowOpsContract, AWorkersCallsTakeEffectInTheOrderMade) {
   EXPECT_EQ(EditGetText(c_.编辑框2), expected);
 }
 
+TEST_P(WindowOpsContract, TheWindowsNextReadSeesAWorkersUnwaitedCalls) {
+  // A status, a pause in which the window may take it, then a burst of
+  // statuses and appends and nothing the worker waits for: the window's own
+  // thread reads the last of them at once, whether or not it has taken its
+  // events since.
+  window_->RunWorker([&] {
+    SetStatus("first");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 50; ++i) {
+      SetStatus("s" + std::to_string(i));
+      EditAppendText(c_.编辑框2, "b");
+    }
+  });
+  EXPECT_EQ(StatusPartText(c_.状态条1, 1), "s49");
+  EXPECT_EQ(EditGetText(c_.编辑框2), Text(50, 'b'));
+}
+
 // --- which window, and a closed one ------------------------------------------
 
 TEST_P(WindowOpsContract, StatusGoesToTheNewestOpenWindow) {
