@@ -59,8 +59,15 @@ class PostedCalls {
   void RunQueued() {
     if (running_) return;
     running_ = true;
-    for (std::vector<std::function<void()>> calls; TakeQueued(calls, false);) {
+    std::vector<std::function<void()>> calls;
+    for (;;) {
+      {
+        std::lock_guard lock(mutex_);
+        if (queue_.empty()) break;
+        calls.swap(queue_);
+      }
       for (std::function<void()>& call : calls) call();
+      calls.clear();
     }
     running_ = false;
   }
@@ -68,32 +75,19 @@ class PostedCalls {
  private:
   static constexpr int kComeBackMs = 40;
 
-  // TakeQueued: moves the queue into calls; false when it is empty, and then,
-  // with stopComing, the window no longer comes by itself.
-  bool TakeQueued(std::vector<std::function<void()>>& calls, bool stopComing) {
-    calls.clear();
-    std::lock_guard lock(mutex_);
-    if (queue_.empty()) {
-      if (stopComing) comingFor_ = nullptr;
-      return false;
-    }
-    calls.swap(queue_);
-    return true;
-  }
-
-  // Come: the window's visit: runs what is queued and comes back, or, with
-  // nothing queued, stops coming. Window's thread.
+  // Come: the window's visit: runs what is queued and comes back later, or,
+  // with nothing queued, stops coming. Window's thread.
   void Come() {
-    // Inside a queued call that runs an event loop of its own the queue is
-    // left for the next visit.
-    if (!running_) {
-      std::vector<std::function<void()>> calls;
-      if (!TakeQueued(calls, true)) return;
-      running_ = true;
-      for (std::function<void()>& call : calls) call();
-      running_ = false;
-      RunQueued();
+    {
+      std::lock_guard lock(mutex_);
+      if (queue_.empty()) {
+        comingFor_ = nullptr;
+        return;
+      }
     }
+    // Inside a queued call that runs an event loop of its own, the queue is
+    // left for the next visit.
+    RunQueued();
     if (timer_ == nullptr) {
       timer_ = new QTimer(QCoreApplication::instance());
       timer_->setSingleShot(true);
