@@ -320,23 +320,13 @@ class QtWindowOps final : public WindowOps {
   }
 
   void ProgressShow(int done, int total) override {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) return;
-    if (QThread::currentThread() == app->thread()) {
-      ShowOnBar({done, total});
-      return;
-    }
-    // Nobody waits on the progress bar, and it shows at most one value per
-    // 50 ms: another thread only leaves its latest value, and the window
-    // comes for it while an export runs. Hiding the bar is posted at once, in
-    // order with the thread's other calls.
-    {
-      std::lock_guard lock(progressMutex_);
-      latestProgress_ = {done, total};
-      if (total >= 1 && progressWatched_) return;
-      progressWatched_ = total >= 1;
-    }
-    PostToWindowThread([this] { ShowLatestProgress(); });
+    // Queued like the status: the window takes the values in order, and the
+    // bar shows at most one per interval, always the latest.
+    PostToWindowThread([done, total] {
+      if (MainWindow* window = RegisteredMainWindow()) {
+        window->状态条1->ShowProgress(done, total);
+      }
+    });
   }
 
   void OnClicked(Control* button, std::function<void()> handler) override {
@@ -348,53 +338,6 @@ class QtWindowOps final : public WindowOps {
                        [run = std::move(handler)] { run(); });
     });
   }
-
- private:
-  struct Progress {
-    int done = 0;
-    int total = 0;
-    bool operator==(const Progress&) const = default;
-  };
-  static constexpr int kProgressPollMs = 50;
-
-  static void ShowOnBar(Progress progress) {
-    if (MainWindow* window = RegisteredMainWindow()) {
-      window->状态条1->ShowProgress(progress.done, progress.total);
-    }
-  }
-
-  // ShowLatestProgress: shows the latest value left by another thread and,
-  // while the bar is shown, comes back for the next one. Window's thread.
-  void ShowLatestProgress() {
-    Progress latest;
-    {
-      std::lock_guard lock(progressMutex_);
-      latest = latestProgress_;
-      if (latest == shownProgress_ && progressPolled_) {
-        progressWatched_ = false;  // nothing new: the next value is posted
-        progressPolled_ = false;
-        return;
-      }
-      shownProgress_ = latest;
-      progressPolled_ = latest.total >= 1;
-      progressWatched_ = progressPolled_;
-    }
-    ShowOnBar(latest);
-    if (latest.total < 1) return;
-    if (pollTimer_ == nullptr) {
-      pollTimer_ = new QTimer(QCoreApplication::instance());
-      pollTimer_->setSingleShot(true);
-      QObject::connect(pollTimer_, &QTimer::timeout, pollTimer_, [this] { ShowLatestProgress(); });
-    }
-    pollTimer_->start(kProgressPollMs);
-  }
-
-  std::mutex progressMutex_;
-  Progress latestProgress_;       // left by another thread
-  Progress shownProgress_;        // last taken by the window
-  bool progressWatched_ = false;  // the window will come for the next value
-  bool progressPolled_ = false;   // the timer is due to come back
-  QTimer* pollTimer_ = nullptr;   // window's thread; owned by the application
 };
 
 }  // namespace
