@@ -129,23 +129,20 @@ BookBuffer::BookBuffer(QWidget* parent) : QPlainTextEdit(parent) {
 
 const Text& BookBuffer::bytes() const {
   if (!pieces_.empty()) {
-    bytes_.reserve(bytes_.size() + piecesSize_);
+    std::size_t size = bytes_.size();
+    for (const Text& piece : pieces_) size += piece.size();
+    bytes_.reserve(size);
     for (const Text& piece : pieces_) bytes_ += piece;
     std::vector<Text>().swap(pieces_);
-    piecesSize_ = 0;
   }
   return bytes_;
 }
 
-void BookBuffer::Append(Text text) {
-  piecesSize_ += text.size();
-  pieces_.push_back(std::move(text));
-}
+void BookBuffer::Append(Text text) { pieces_.push_back(std::move(text)); }
 
 void BookBuffer::Clear() {
   Text().swap(bytes_);
   std::vector<Text>().swap(pieces_);
-  piecesSize_ = 0;
 }
 
 StatusText::StatusText(QWidget* parent) : QWidget(parent) {

@@ -75,7 +75,6 @@ class BookBuffer : public QPlainTextEdit {
  private:
   mutable Text bytes_;
   mutable std::vector<Text> pieces_;  // appended after bytes_
-  mutable std::size_t piecesSize_ = 0;
 };
 
 // One status bar part's text. Taking a new text costs only keeping its bytes:
