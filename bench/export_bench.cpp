@@ -186,16 +186,18 @@ struct CpuUse {
   double user = 0;
   double system = 0;
   long switches = 0;  // voluntary and involuntary context switches
+  long faults = 0;    // minor page faults: memory touched for the first time
 
   double Total() const { return user + system; }
   CpuUse operator-(const CpuUse& before) const {
-    return {user - before.user, system - before.system, switches - before.switches};
+    return {user - before.user, system - before.system, switches - before.switches,
+            faults - before.faults};
   }
 };
 
 CpuUse CpuUseOf(const rusage& usage) {
   return {TimevalSeconds(usage.ru_utime), TimevalSeconds(usage.ru_stime),
-          usage.ru_nvcsw + usage.ru_nivcsw};
+          usage.ru_nvcsw + usage.ru_nivcsw, usage.ru_minflt};
 }
 
 // CpuUseSelf: of this whole process, every thread (ended ones too) included.
@@ -412,6 +414,7 @@ int main(int argc, char** argv) {
   std::printf("export system CPU seconds: %.3f\n", cpu.system);
   std::printf("export CPU seconds of the window's thread: %.3f\n", windowCpu);
   std::printf("export context switches: %ld\n", cpu.switches);
+  std::printf("export page faults: %ld\n", cpu.faults);
   std::printf("export requests: %ld\n", exportRequests);
   std::printf("peak resident MB: %.1f\n", peak);
   std::printf("output bytes: %llu\n", static_cast<unsigned long long>(size));
@@ -428,6 +431,7 @@ int main(int argc, char** argv) {
     std::printf("curl user CPU seconds: %.3f\n", curlCpu->user);
     std::printf("curl system CPU seconds: %.3f\n", curlCpu->system);
     std::printf("curl context switches: %ld\n", curlCpu->switches);
+    std::printf("curl page faults: %ld\n", curlCpu->faults);
     std::printf("curl requests: %ld\n", curlRequests);
     std::printf("curl wall seconds: %.3f\n", baseline.wall);
     std::printf("CPU ratio export/curl: %.3f\n", cpu.Total() / curlCpu->Total());

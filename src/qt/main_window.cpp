@@ -127,24 +127,6 @@ BookBuffer::BookBuffer(QWidget* parent) : QPlainTextEdit(parent) {
   setUndoRedoEnabled(false);
 }
 
-const Text& BookBuffer::bytes() const {
-  if (!pieces_.empty()) {
-    std::size_t size = bytes_.size();
-    for (const Text& piece : pieces_) size += piece.size();
-    bytes_.reserve(size);
-    for (const Text& piece : pieces_) bytes_ += piece;
-    std::vector<Text>().swap(pieces_);
-  }
-  return bytes_;
-}
-
-void BookBuffer::Append(Text text) { pieces_.push_back(std::move(text)); }
-
-void BookBuffer::Clear() {
-  Text().swap(bytes_);
-  std::vector<Text>().swap(pieces_);
-}
-
 StatusText::StatusText(QWidget* parent) : QWidget(parent) {
   // A long text is cut at the part's edge instead of widening the part.
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -26,9 +26,11 @@
 #include <functional>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text/text.h"
+#include "window/appended_text.h"
 #include "window/main_form.h"
 #include "window/window_ops.h"
 
@@ -64,17 +66,14 @@ class BookBuffer : public QPlainTextEdit {
   explicit BookBuffer(QWidget* parent);
 
   // bytes: everything appended, in one piece.
-  [[nodiscard]] const Text& bytes() const;
-  // Append: text after the last byte. The pieces are joined only when the
-  // whole is asked for: a long book is not copied again each time the buffer
-  // outgrows its room.
-  void Append(Text text);
+  [[nodiscard]] Text bytes() const { return book_.Whole(); }
+  // Append: text after the last byte.
+  void Append(Text text) { book_.Append(std::move(text)); }
   // Clear: empties the buffer and gives its memory back.
-  void Clear();
+  void Clear() { book_.Clear(); }
 
  private:
-  mutable Text bytes_;
-  mutable std::vector<Text> pieces_;  // appended after bytes_
+  AppendedText book_;
 };
 
 // One status bar part's text. Taking a new text costs only keeping its bytes:

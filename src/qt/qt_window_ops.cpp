@@ -293,10 +293,10 @@ class QtWindowOps final : public WindowOps {
     });
   }
 
-  void EditAppendText(Control* box, const Text& text) override {
+  void EditAppendText(Control* box, Text text) override {
     if (text.empty() || box == nullptr) return;
     if (QtControl::Of(box)->kind() == QtControl::Kind::kBookBuffer) {
-      PostToWindowThread([box, text]() mutable {
+      PostToWindowThread([box, text = std::move(text)]() mutable {
         if (auto* buffer = WidgetOf<BookBuffer>(box, QtControl::Kind::kBookBuffer)) {
           buffer->Append(std::move(text));
         }

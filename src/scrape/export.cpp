@@ -258,7 +258,7 @@ void CollectChapters(const Catalogue& catalogue, const std::vector<Text>& titles
         buffer);
     ProgressShow(++fetched, toFetch);
   }
-  if (!pending.empty()) EditAppendText(buffer, pending);
+  if (!pending.empty()) EditAppendText(buffer, std::move(pending));
 }
 
 // HoldsWholeBook: whether the file at path is an export of the book called

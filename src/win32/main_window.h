@@ -20,9 +20,11 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win32/win_handle.h"
+#include "window/appended_text.h"
 #include "window/main_form.h"
 #include "window/window_ops.h"
 
@@ -86,9 +88,10 @@ class MainWindow {
   void ClearRows();
   // Book, AppendBook, ClearBook: the hidden book buffer's bytes. They never
   // reach the edit control, which could not hold a book cheaply.
-  [[nodiscard]] const Text& Book() const { return book_; }
-  void AppendBook(const Text& text) { book_ += text; }
-  void ClearBook() { Text().swap(book_); }
+  [[nodiscard]] Text Book() const { return book_.Whole(); }
+  [[nodiscard]] bool BookEmpty() const { return book_.Empty(); }
+  void AppendBook(Text text) { book_.Append(std::move(text)); }
+  void ClearBook() { book_.Clear(); }
   // ShowProgress: done out of total in the status bar's progress bar; total
   // < 1 hides it.
   void ShowProgress(int done, int total);
@@ -199,7 +202,7 @@ class MainWindow {
   std::vector<std::array<Text, kListColumns>> cellTips_;  // beside rows_
   CellPlace pointedCell_;      // under the pointer, as the list last saw it
   std::wstring cellTipShown_;  // the cell tooltip's text while it is shown
-  Text book_;
+  AppendedText book_;
 };
 
 }  // namespace vellumara

@@ -281,12 +281,12 @@ class Win32WindowOps final : public WindowOps {
     });
   }
 
-  void EditAppendText(Control* box, const Text& text) override {
+  void EditAppendText(Control* box, Text text) override {
     if (text.empty() || box == nullptr) return;
     if (Win32Control::Of(box)->kind() == Win32Control::Kind::kBookBuffer) {
-      PostToWindowThread([box, text] {
+      PostToWindowThread([box, text = std::move(text)]() mutable {
         if (MainWindow* window = WindowOf(box, Win32Control::Kind::kBookBuffer)) {
-          window->AppendBook(text);
+          window->AppendBook(std::move(text));
         }
       });
       return;

@@ -76,9 +76,9 @@ Text EditGetText(Control* box) {
   return ops != nullptr ? ops->EditGetText(box) : Text();
 }
 
-void EditAppendText(Control* box, const Text& text) {
+void EditAppendText(Control* box, Text text) {
   if (text.empty()) return;
-  if (WindowOps* ops = Ops()) ops->EditAppendText(box, text);
+  if (WindowOps* ops = Ops()) ops->EditAppendText(box, std::move(text));
 }
 
 void EditClear(Control* box) {

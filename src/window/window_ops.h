@@ -85,7 +85,7 @@ void ListSetCellTip(Control* list, int row, int column, const Text& tip);
 // EditAppendText: appends text after the box's last byte; time proportional to
 // text, not to what the box holds. From another thread it does not wait for
 // the hidden book buffer.
-void EditAppendText(Control* box, const Text& text);
+void EditAppendText(Control* box, Text text);
 // EditClear: empties the box.
 void EditClear(Control* box);
 // ProgressShow: shows done out of total in the status bar's progress bar;
@@ -113,7 +113,7 @@ class WindowOps {
   virtual int ListSelectedRow(Control* list) = 0;
   virtual Text ListCellText(Control* list, int row, int column) = 0;
   virtual Text EditGetText(Control* box) = 0;
-  virtual void EditAppendText(Control* box, const Text& text) = 0;
+  virtual void EditAppendText(Control* box, Text text) = 0;
   virtual void EditClear(Control* box) = 0;
   virtual void ProgressShow(int done, int total) = 0;
   virtual void OnClicked(Control* button, std::function<void()> handler) = 0;

@@ -262,7 +262,7 @@ Text FakeWindow::EditGetText(Control* box) {
   return {};
 }
 
-void FakeWindow::EditAppendText(Control* box, const Text& text) {
+void FakeWindow::EditAppendText(Control* box, Text text) {
   Called("EditAppendText");
   {
     std::lock_guard lock(mutex_);

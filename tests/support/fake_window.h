@@ -97,7 +97,7 @@ class FakeWindow final : public WindowOps {
   int ListSelectedRow(Control* list) override;
   Text ListCellText(Control* list, int row, int column) override;
   Text EditGetText(Control* box) override;
-  void EditAppendText(Control* box, const Text& text) override;
+  void EditAppendText(Control* box, Text text) override;
   void EditClear(Control* box) override;
   void ProgressShow(int done, int total) override;
   void OnClicked(Control* button, std::function<void()> handler) override;

@@ -46,7 +46,7 @@ bool closing = false;
 
 // ReadyToClose: whether the worker is far enough along.
 bool ReadyToClose() {
-  if (mode == Mode::kExport) return !window->Book().empty();
+  if (mode == Mode::kExport) return !window->BookEmpty();
   return workerCalls.load() >= 200;
 }
 
