@@ -312,10 +312,34 @@ void Write(const Tables& tables, char32_t c, Output& out) {
 // --- Whole texts ------------------------------------------------------------
 
 // SameRunEnd: where the run of characters from p on that come out as they
-// went in ends: ASCII, and the pairs in kept (none when it is null).
+// went in ends: ASCII, and the pairs in kept (none when it is null). Runs of
+// Chinese and runs of ASCII, the bulk of a page or a book, go sixteen bytes
+// at a time; the row checks are combined without a branch for each.
 const unsigned char* SameRunEnd(const unsigned char* p, const unsigned char* end,
                                 const KeptPairs* kept) {
   while (p < end) {
+    if (kept != nullptr) {
+      while (end - p >= 16) {
+        std::uint64_t low, high;
+        std::memcpy(&low, p, 8);
+        std::memcpy(&high, p + 8, 8);
+        if (!AllHighPairBytes(low) || !AllHighPairBytes(high)) break;
+        const auto& whole = kept->wholeRows;
+        if (!(whole[p[0]] & whole[p[2]] & whole[p[4]] & whole[p[6]] & whole[p[8]] & whole[p[10]] &
+              whole[p[12]] & whole[p[14]])) {
+          break;
+        }
+        p += 16;
+      }
+    }
+    while (end - p >= 16) {
+      std::uint64_t low, high;
+      std::memcpy(&low, p, 8);
+      std::memcpy(&high, p + 8, 8);
+      if (!AllAscii(low | high)) break;
+      p += 16;
+    }
+    if (p == end) break;
     if (end - p >= 8) {
       std::uint64_t word;
       std::memcpy(&word, p, sizeof word);

@@ -574,6 +574,12 @@ TEST(UnchangedLength, EndsAtTheFirstCharacterThatChanges) {
       {"abc" + chinese, Charset::kGb18030, Charset::kUtf8, 3},
       {"abc" + chinese, Charset::kGb18030, Charset::kUtf8Bom, 3},
       {"", Charset::kGb18030, Charset::kGbk, 0},
+      // long runs are looked at sixteen bytes at a time: a run that fills
+      // its last step is all of the text, a change halfway into a step ends it
+      {chinese + chinese, Charset::kGb18030, Charset::kGbk, 16},
+      {std::string(32, 'a'), Charset::kGb18030, Charset::kGbk, 32},
+      {chinese + "\xa2\xe3" + chinese + chinese, Charset::kGb18030, Charset::kGbk, 8},
+      {std::string(16, 'a') + chinese + chinese + "\x80", Charset::kGbk, Charset::kGb18030, 32},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
