@@ -1,7 +1,7 @@
 // Text appended a piece at a time and handed out whole: the hidden book
-// buffer's bytes, as both windows keep them. The pieces are joined only into the copy
-// handed out, so an append costs the size of what is appended and a long book
-// is never copied again each time it outgrows its room.
+// buffer's bytes, as both windows keep them. The pieces are joined only into
+// the copy handed out, so an append costs the size of what is appended and a
+// long book is never copied again each time it outgrows its room.
 //
 //   AppendedText book;
 //   book.Append(ConcatText(name, "\r\n\r\n"));

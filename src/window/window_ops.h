@@ -84,7 +84,7 @@ void ListSetCellTip(Control* list, int row, int column, const Text& tip);
 [[nodiscard]] Text EditGetText(Control* box);
 // EditAppendText: appends text after the box's last byte; time proportional to
 // text, not to what the box holds. From another thread it does not wait for
-// the hidden book buffer.
+// the hidden book buffer. Text handed over with std::move is not copied.
 void EditAppendText(Control* box, Text text);
 // EditClear: empties the box.
 void EditClear(Control* box);
