@@ -71,6 +71,8 @@ class BookBuffer : public QPlainTextEdit {
   void Append(Text text) { book_.Append(std::move(text)); }
   // Clear: empties the buffer and gives its memory back.
   void Clear() { book_.Clear(); }
+  // Take: the bytes in the pieces appended; the buffer is left empty.
+  [[nodiscard]] std::vector<Text> Take() { return book_.Take(); }
 
  private:
   AppendedText book_;

@@ -312,6 +312,20 @@ class QtWindowOps final : public WindowOps {
     });
   }
 
+  std::vector<Text> EditTakeText(Control* box) override {
+    return OnWindowThread([&]() -> std::vector<Text> {
+      if (auto* buffer = WidgetOf<BookBuffer>(box, QtControl::Kind::kBookBuffer)) {
+        return buffer->Take();
+      }
+      std::vector<Text> taken;
+      if (auto* edit = WidgetOf<QLineEdit>(box, QtControl::Kind::kNameBox)) {
+        if (!edit->text().isEmpty()) taken.push_back(Utf8ToText(edit->text().toStdString()));
+        edit->clear();
+      }
+      return taken;
+    });
+  }
+
   void EditClear(Control* box) override {
     OnWindowThread([&] {
       if (auto* buffer = WidgetOf<BookBuffer>(box, QtControl::Kind::kBookBuffer)) buffer->Clear();

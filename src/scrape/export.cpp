@@ -272,11 +272,12 @@ bool HoldsWholeBook(const std::string& path, const Text& name, BookEncoding enco
          text.find(BookPiece(ScrapePhrases().chapterFailed, encoding)) == std::string_view::npos;
 }
 
-// WriteBookFile: the book's text into the file at path, in encoding,
-// converted a piece at a time: a long book is in memory once as text, not
-// once more as bytes.
-WriteFailure WriteBookFile(const std::string& path, const Text& text, BookEncoding encoding) {
-  BookPieces pieces(text, encoding);
+// WriteBookFile: the book's text, held in texts, into the file at path, in
+// encoding, converted a piece at a time: a long book is in memory once as
+// text, not once more as bytes.
+WriteFailure WriteBookFile(const std::string& path, const std::vector<Text>& texts,
+                           BookEncoding encoding) {
+  BookPieces pieces(texts, encoding);
   return TryWriteFileFrom(path, [&pieces](std::string_view& piece) { return pieces.Next(piece); });
 }
 
@@ -405,7 +406,8 @@ void WriteBook(const Text& name, Control* buffer, const Destination& destination
     report.path = *paths.incomplete;
     report.besideComplete = true;
   }
-  const WriteFailure failure = WriteBookFile(report.path, EditGetText(buffer), site.encoding);
+  // The buffer hands its pieces over rather than a copy of the whole book.
+  const WriteFailure failure = WriteBookFile(report.path, EditTakeText(buffer), site.encoding);
   report.written = failure == WriteFailure::kNone;
   ProgressShow(0, 0);
   if (failure == WriteFailure::kInUse) {

@@ -33,8 +33,8 @@ struct ExportReport {
 // ExportBook: fetches the book page at address, its catalogue and every chapter
 // one after another, as the site's description cuts them, collects
 // "name\r\n\r\n" and per chapter "\r\n\r\n" + title + "\r\n\r\n" + cleaned text
-// in buffer (emptied first), and writes the buffer in the site's encoding to
-// <output directory>/<name>.txt: the folder the site file names, else the
+// in buffer (emptied first), and takes the buffer's text out again to write it
+// in the site's encoding to <output directory>/<name>.txt: the folder the site file names, else the
 // program's directory, or the documents folder when that cannot be written.
 // A site file that cannot be used is the only status, and nothing is asked
 // for. Shows its progress and its outcome with

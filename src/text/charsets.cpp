@@ -73,6 +73,9 @@ std::string BookBytes(std::string_view text, BookEncoding encoding) {
 BookPieces::BookPieces(std::string_view text, BookEncoding encoding)
     : rest_(text), encoding_(encoding) {}
 
+BookPieces::BookPieces(std::span<const Text> texts, BookEncoding encoding)
+    : next_(texts), encoding_(encoding) {}
+
 bool BookPieces::Next(std::string_view& piece) {
   if (!started_) {
     started_ = true;
@@ -81,7 +84,11 @@ bool BookPieces::Next(std::string_view& piece) {
       return true;
     }
   }
-  if (rest_.empty()) return false;
+  while (rest_.empty()) {
+    if (next_.empty()) return false;
+    rest_ = next_.front();
+    next_ = next_.subspan(1);
+  }
   // What the file holds as the text does is written from the text itself:
   // a GBK book of nothing but GBK characters is never copied.
   const std::size_t same = UnchangedLength(rest_, Charset::kGb18030, PieceCharset(encoding_));

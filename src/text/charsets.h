@@ -11,6 +11,7 @@
 // lacks. None of these routines fails.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -56,17 +57,21 @@ enum class BookEncoding { kGbk, kGb18030, kUtf8, kUtf8Bom };
 //   BookPieces pieces(text, BookEncoding::kGbk);
 //   for (std::string_view piece; pieces.Next(piece);) Write(piece);
 //
-// The pieces together are BookBytes(text, encoding), byte for byte.
+// The pieces together are BookBytes(text, encoding), byte for byte. A book
+// held in several texts, each of whole characters, gives the pieces of the
+// texts joined: BookBytes of the whole, one byte-order mark.
 class BookPieces {
  public:
-  // text must outlive the pieces.
+  // text (texts) must outlive the pieces.
   BookPieces(std::string_view text, BookEncoding encoding);
+  BookPieces(std::span<const Text> texts, BookEncoding encoding);
   // Next: the next piece of bytes, valid until the next call; false once the
   // whole book has been given.
   bool Next(std::string_view& piece);
 
  private:
   std::string_view rest_;
+  std::span<const Text> next_;  // the texts after rest_
   BookEncoding encoding_;
   bool started_ = false;
   std::string piece_;

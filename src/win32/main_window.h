@@ -86,12 +86,13 @@ class MainWindow {
   [[nodiscard]] int SelectedRow() const;
   // ClearRows: removes every row, its bytes and its tips.
   void ClearRows();
-  // Book, AppendBook, ClearBook: the hidden book buffer's bytes. They never
-  // reach the edit control, which could not hold a book cheaply.
+  // Book, AppendBook, ClearBook, TakeBook: the hidden book buffer's bytes.
+  // They never reach the edit control, which could not hold a book cheaply.
   [[nodiscard]] Text Book() const { return book_.Whole(); }
   [[nodiscard]] bool BookEmpty() const { return book_.Empty(); }
   void AppendBook(Text text) { book_.Append(std::move(text)); }
   void ClearBook() { book_.Clear(); }
+  [[nodiscard]] std::vector<Text> TakeBook() { return book_.Take(); }
   // ShowProgress: done out of total in the status bar's progress bar; total
   // < 1 hides it.
   void ShowProgress(int done, int total);

@@ -296,6 +296,21 @@ class Win32WindowOps final : public WindowOps {
     });
   }
 
+  std::vector<Text> EditTakeText(Control* box) override {
+    return OnWindowThread([&]() -> std::vector<Text> {
+      if (MainWindow* window = WindowOf(box, Win32Control::Kind::kBookBuffer)) {
+        return window->TakeBook();
+      }
+      std::vector<Text> taken;
+      if (WindowOf(box, Win32Control::Kind::kNameBox) != nullptr) {
+        Text name = NameBoxText(HwndOf(box));
+        if (!name.empty()) taken.push_back(std::move(name));
+        SetWindowTextW(HwndOf(box), L"");
+      }
+      return taken;
+    });
+  }
+
   void EditClear(Control* box) override {
     OnWindowThread([&] {
       if (MainWindow* window = WindowOf(box, Win32Control::Kind::kBookBuffer)) window->ClearBook();

@@ -17,6 +17,11 @@ Text AppendedText::Whole() const {
   return whole;
 }
 
+std::vector<Text> AppendedText::Take() {
+  size_ = 0;
+  return std::exchange(pieces_, {});
+}
+
 void AppendedText::Clear() {
   std::vector<Text>().swap(pieces_);
   size_ = 0;

@@ -6,6 +6,7 @@
 //   AppendedText book;
 //   book.Append(ConcatText(name, "\r\n\r\n"));
 //   const Text whole = book.Whole();
+//   for (const Text& piece : book.Take()) Write(piece);
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,9 @@ class AppendedText {
   [[nodiscard]] bool Empty() const { return size_ == 0; }
   // Clear: empties the text and gives its memory back.
   void Clear();
+  // Take: the pieces as appended, in order (joined, they are Whole); the
+  // text is left empty. Hands a long text on without copying it.
+  [[nodiscard]] std::vector<Text> Take();
 
  private:
   std::vector<Text> pieces_;

@@ -81,6 +81,11 @@ void EditAppendText(Control* box, Text text) {
   if (WindowOps* ops = Ops()) ops->EditAppendText(box, std::move(text));
 }
 
+std::vector<Text> EditTakeText(Control* box) {
+  WindowOps* ops = Ops();
+  return ops != nullptr ? ops->EditTakeText(box) : std::vector<Text>();
+}
+
 void EditClear(Control* box) {
   if (WindowOps* ops = Ops()) ops->EditClear(box);
 }

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "text/text.h"
 
@@ -86,6 +87,11 @@ void ListSetCellTip(Control* list, int row, int column, const Text& tip);
 // text, not to what the box holds. From another thread it does not wait for
 // the hidden book buffer. Text handed over with std::move is not copied.
 void EditAppendText(Control* box, Text text);
+// EditTakeText: the whole text of the box, in the pieces the hidden book
+// buffer was appended in (none empty; joined, they are EditGetText's text),
+// and the box is left empty: a long book goes on to its file without being
+// copied.
+[[nodiscard]] std::vector<Text> EditTakeText(Control* box);
 // EditClear: empties the box.
 void EditClear(Control* box);
 // ProgressShow: shows done out of total in the status bar's progress bar;
@@ -114,6 +120,7 @@ class WindowOps {
   virtual Text ListCellText(Control* list, int row, int column) = 0;
   virtual Text EditGetText(Control* box) = 0;
   virtual void EditAppendText(Control* box, Text text) = 0;
+  virtual std::vector<Text> EditTakeText(Control* box) = 0;
   virtual void EditClear(Control* box) = 0;
   virtual void ProgressShow(int done, int total) = 0;
   virtual void OnClicked(Control* button, std::function<void()> handler) = 0;

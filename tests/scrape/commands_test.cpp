@@ -102,7 +102,9 @@ TEST_F(CommandRoutinesTest, ExportTellsEveryStepAndWritesTheBook) {
   EXPECT_EQ(report.chapters, 3);
   EXPECT_EQ(report.failedChapters, 0);
   EXPECT_TRUE(SameBytes(ReadWholeFile(dir_.Out() / u8"测试之书.txt"), ExpectedBookOne()));
-  EXPECT_TRUE(SameBytes(window_.Buffer(), ExpectedBookOne()));
+  // the book went through the buffer, which handed it over whole
+  EXPECT_TRUE(SameBytes(window_.Taken(), ExpectedBookOne()));
+  EXPECT_TRUE(window_.Buffer().empty());
   EXPECT_EQ(window_.Statuses(), (std::vector<Text>{
                                     Gbk("正在打开书籍:测试之书,请稍候"),
                                     Gbk("已查找到测试之书的所有章节,请等待程序处理"),
@@ -135,7 +137,7 @@ TEST_F(CommandRoutinesTest, ATransientFailureIsTriedAgainAfterAPause) {
       std::find(statuses.begin(), statuses.end(), Gbk("《第四章 重试》获取失败(第1次),1秒后重试"));
   ASSERT_NE(retry, statuses.end());
   EXPECT_EQ(*(retry - 1), Gbk("正在处理 《第四章 重试》"));
-  EXPECT_TRUE(window_.Buffer().ends_with(Gbk("第四章 重试\r\n\r\n重试后得到的正文。")));
+  EXPECT_TRUE(window_.Taken().ends_with(Gbk("第四章 重试\r\n\r\n重试后得到的正文。")));
   EXPECT_EQ(window_.Status(), Gbk("书籍:空格　之书已生成TXT文本在程序目录下,其中2章获取失败"));
 }
 
@@ -146,7 +148,7 @@ TEST_F(CommandRoutinesTest, AfterLostChaptersInARowTheRestAreNotAskedFor) {
   const ExportReport report = ExportBook(BookAddress(4), Gbk("空格　之书"), c.编辑框2, settings_);
   EXPECT_EQ(report.failedChapters, 3);
   EXPECT_EQ(Hits("/book/4/once500.html"), 0);
-  EXPECT_TRUE(window_.Buffer().ends_with(Gbk("第四章 重试\r\n\r\n（本章获取失败）")));
+  EXPECT_TRUE(window_.Taken().ends_with(Gbk("第四章 重试\r\n\r\n（本章获取失败）")));
   // the chapter not asked for still has its status, then the reason
   const std::vector<Text> statuses = window_.Statuses();
   ASSERT_GE(statuses.size(), 6u);

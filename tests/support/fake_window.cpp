@@ -127,7 +127,12 @@ Text FakeWindow::CellTip(int row, int column) const {
 
 Text FakeWindow::Buffer() const {
   std::lock_guard lock(mutex_);
-  return buffer_;
+  return buffer_.Whole();
+}
+
+Text FakeWindow::Taken() const {
+  std::lock_guard lock(mutex_);
+  return taken_;
 }
 
 bool FakeWindow::Disabled(Control* control) const {
@@ -258,7 +263,7 @@ Text FakeWindow::EditGetText(Control* box) {
   Called("EditGetText");
   std::lock_guard lock(mutex_);
   if (box == controls_.编辑框1) return nameBox_;
-  if (box == controls_.编辑框2) return buffer_;
+  if (box == controls_.编辑框2) return buffer_.Whole();
   return {};
 }
 
@@ -267,7 +272,7 @@ void FakeWindow::EditAppendText(Control* box, Text text) {
   {
     std::lock_guard lock(mutex_);
     if (box == controls_.编辑框1) nameBox_ += text;
-    if (box == controls_.编辑框2) buffer_ += text;
+    if (box == controls_.编辑框2) buffer_.Append(std::move(text));
     changed_.notify_all();
   }
 }
@@ -277,9 +282,25 @@ void FakeWindow::EditClear(Control* box) {
   {
     std::lock_guard lock(mutex_);
     if (box == controls_.编辑框1) nameBox_.clear();
-    if (box == controls_.编辑框2) Text().swap(buffer_);
+    if (box == controls_.编辑框2) buffer_.Clear();
     changed_.notify_all();
   }
+}
+
+std::vector<Text> FakeWindow::EditTakeText(Control* box) {
+  Called("EditTakeText");
+  std::vector<Text> taken;
+  {
+    std::lock_guard lock(mutex_);
+    if (box == controls_.编辑框1 && !nameBox_.empty()) taken.push_back(std::exchange(nameBox_, {}));
+    if (box == controls_.编辑框2) {
+      taken = buffer_.Take();
+      taken_.clear();
+      for (const Text& piece : taken) taken_ += piece;
+    }
+    changed_.notify_all();
+  }
+  return taken;
 }
 
 void FakeWindow::ProgressShow(int done, int total) {

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "window/appended_text.h"
 #include "window/window_ops.h"
 
 namespace vellumara::test {
@@ -74,6 +75,8 @@ class FakeWindow final : public WindowOps {
   // that does not exist.
   [[nodiscard]] Text CellTip(int row, int column) const;
   [[nodiscard]] Text Buffer() const;  // the hidden book buffer
+  // Taken: what the last EditTakeText took from the buffer, joined.
+  [[nodiscard]] Text Taken() const;
   [[nodiscard]] bool Disabled(Control* control) const;
   [[nodiscard]] std::vector<Progress> ProgressShown() const;
   // Idle: both buttons are enabled.
@@ -98,6 +101,7 @@ class FakeWindow final : public WindowOps {
   Text ListCellText(Control* list, int row, int column) override;
   Text EditGetText(Control* box) override;
   void EditAppendText(Control* box, Text text) override;
+  std::vector<Text> EditTakeText(Control* box) override;
   void EditClear(Control* box) override;
   void ProgressShow(int done, int total) override;
   void OnClicked(Control* button, std::function<void()> handler) override;
@@ -127,7 +131,8 @@ class FakeWindow final : public WindowOps {
   std::vector<Row> rows_;
   int selected_ = -1;
   Text nameBox_;
-  Text buffer_;
+  AppendedText buffer_;
+  Text taken_;
   std::map<Control*, bool> disabled_;
   std::map<Control*, std::vector<std::function<void()>>> handlers_;
   std::vector<Progress> progress_;

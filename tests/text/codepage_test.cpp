@@ -455,6 +455,15 @@ TEST(BookPieces, JoinToTheWholeBook) {
       }
     }
   }
+  // a book held in several texts, empty ones among them: one byte-order mark
+  const std::vector<Text> texts = {"", line, lines, "", unbroken, line};
+  const Text whole = line + lines + unbroken + line;
+  for (const BookEncoding encoding : {BookEncoding::kGbk, BookEncoding::kUtf8Bom}) {
+    std::string joined;
+    BookPieces pieces(texts, encoding);
+    for (std::string_view piece; pieces.Next(piece);) joined += piece;
+    EXPECT_TRUE(joined == BookBytes(whole, encoding));
+  }
 }
 
 // Random mixes of characters, bad bytes and cut sequences in every charset,

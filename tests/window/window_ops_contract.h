@@ -89,9 +89,10 @@ inline int InertReads(const MainControls& c, int& clicks) {
   inert += ListCellText(c.超级列表框1, 0, 1).empty();
   inert += EditGetText(c.编辑框2).empty();
   inert += EditGetText(c.编辑框1).empty();
+  inert += EditTakeText(c.编辑框2).empty();
   return inert;
 }
-inline constexpr int kInertReads = 7;
+inline constexpr int kInertReads = 8;
 
 class WindowOpsContract : public ::testing::TestWithParam<TestWindowFactory> {
  protected:
@@ -154,11 +155,38 @@ TEST_P(WindowOpsContract, BufferAppendsTheBytesAsGiven) {
   EXPECT_EQ(EditGetText(c_.编辑框2), "a\r\nb");
 }
 
+TEST_P(WindowOpsContract, TakingTheBufferHandsOverItsPiecesAndEmptiesIt) {
+  // A worker's unwaited appends are all in what it takes; the buffer then
+  // starts again from nothing.
+  std::vector<Text> taken;
+  Text expected;
+  window_->RunWorker([&] {
+    for (int i = 0; i < 300; ++i) {
+      EditAppendText(c_.编辑框2, std::to_string(i) + "\xd5\xc2");
+      expected += std::to_string(i) + "\xd5\xc2";
+    }
+    EditAppendText(c_.编辑框2, "");
+    taken = EditTakeText(c_.编辑框2);
+  });
+  ASSERT_EQ(taken.size(), 300u);
+  EXPECT_EQ(taken[12], "12\xd5\xc2");
+  Text joined;
+  for (const Text& piece : taken) joined += piece;
+  EXPECT_EQ(joined, expected);
+  EXPECT_EQ(EditGetText(c_.编辑框2), "");
+  EXPECT_TRUE(EditTakeText(c_.编辑框2).empty());
+  EditAppendText(c_.编辑框2, "next");
+  EXPECT_EQ(EditGetText(c_.编辑框2), "next");
+}
+
 TEST_P(WindowOpsContract, NameBoxTakesLongText) {
   const Text longName(100000, 'n');
   EditAppendText(c_.编辑框1, longName);
   EXPECT_EQ(EditGetText(c_.编辑框1), longName);
   EditClear(c_.编辑框1);
+  EXPECT_EQ(EditGetText(c_.编辑框1), "");
+  EditAppendText(c_.编辑框1, "\xd0\xa1");  // 小
+  EXPECT_EQ(EditTakeText(c_.编辑框1), std::vector<Text>{"\xd0\xa1"});
   EXPECT_EQ(EditGetText(c_.编辑框1), "");
 }
 
