@@ -14,6 +14,7 @@
 #include "scrape/links.h"
 #include "scrape/pages.h"
 #include "scrape/phrases.h"
+#include "scrape/piece_room.h"
 #include "text/charsets.h"
 #include "text/codepage.h"
 #include "text/events.h"
@@ -208,7 +209,9 @@ constexpr std::size_t kBufferPiece = 1 << 16;
 // AppendChapter: the chapter's header and text at the end of pending; a
 // piece grown large enough goes on into the buffer.
 void AppendChapter(Text& pending, const Text& title, std::string_view text, Control* buffer) {
-  if (pending.capacity() < kBufferPiece) pending.reserve(kBufferPiece + kBufferPiece / 4);
+  if (pending.empty() && pending.capacity() < kBufferPiece) {
+    pending = PieceWithRoom(kBufferPiece + kBufferPiece / 4);
+  }
   pending.append("\r\n\r\n").append(title).append("\r\n\r\n").append(text);
   if (pending.size() >= kBufferPiece) EditAppendText(buffer, std::exchange(pending, Text()));
 }
@@ -343,6 +346,8 @@ BookFileText ReadBookFile(const std::optional<std::string>& path, BookEncoding e
   if (!path) return file;
   const std::optional<Bytes> bytes = ReadWholeFile(*path);
   if (!bytes) return file;
+  // An update holds the file as bytes and as text: no room kept beside them.
+  ForgetPieceRoom();
   file.text = BookText(*bytes, encoding);
   file.cut = !bytes->empty() && bytes->back() != '?' && file.text.ends_with('?');
   file.writesSameBytes =
@@ -406,8 +411,11 @@ void WriteBook(const Text& name, Control* buffer, const Destination& destination
     report.path = *paths.incomplete;
     report.besideComplete = true;
   }
-  // The buffer hands its pieces over rather than a copy of the whole book.
-  const WriteFailure failure = WriteBookFile(report.path, EditTakeText(buffer), site.encoding);
+  // The buffer hands its pieces over rather than a copy of the whole book;
+  // their room serves the next book.
+  std::vector<Text> book = EditTakeText(buffer);
+  const WriteFailure failure = WriteBookFile(report.path, book, site.encoding);
+  KeepPieceRoom(std::move(book));
   report.written = failure == WriteFailure::kNone;
   ProgressShow(0, 0);
   if (failure == WriteFailure::kInUse) {
