@@ -403,6 +403,12 @@ void ReadEarlierBook(const BookPaths& paths, const Text& name, const std::vector
 // complete book takes the place of a gappy file beside it.
 void WriteBook(const Text& name, Control* buffer, const Destination& destination,
                const BookPaths& paths, const SiteDescription& site, ExportReport& report) {
+  // The buffer hands its pieces over rather than a copy of the whole book;
+  // their room serves the next book.
+  std::vector<Text> book = EditTakeText(buffer);
+  // It holds the book's name at least: one that hands back nothing belongs to
+  // a window closed meanwhile, and an empty book must not replace the file.
+  if (book.empty()) return;
   report.inDocuments = destination.documents;
   report.path = paths.complete;
   // A gappy book never replaces a complete one: it goes beside it.
@@ -411,9 +417,6 @@ void WriteBook(const Text& name, Control* buffer, const Destination& destination
     report.path = *paths.incomplete;
     report.besideComplete = true;
   }
-  // The buffer hands its pieces over rather than a copy of the whole book;
-  // their room serves the next book.
-  std::vector<Text> book = EditTakeText(buffer);
   const WriteFailure failure = WriteBookFile(report.path, book, site.encoding);
   KeepPieceRoom(std::move(book));
   report.written = failure == WriteFailure::kNone;

@@ -518,6 +518,18 @@ TEST_F(FaultsTest, ABookFileHeldOpenByAnotherProgramStaysAsItWas) {
   EXPECT_EQ(Written(), std::vector<std::string>{"故障之书.txt"});
 }
 
+// The window closed just as the book was to be written: its buffer hands back
+// nothing, and that must not replace the book's file with an empty one.
+TEST_F(FaultsTest, AWindowClosedBeforeTheWriteLeavesTheOldFile) {
+  PlantOldFile();
+  Ui().SetCallHook([this](std::string_view call) {
+    if (call == "EditTakeText") ui_->EditClear(ui_->controls().编辑框2);
+  });
+  (void)Export();
+  EXPECT_EQ(ReadWholeFile(BookFile()), kOldContent);
+  EXPECT_EQ(Written(), std::vector<std::string>{"故障之书.txt"});
+}
+
 // --- bytes that are no proper code page 936 ------------------------------------
 
 // Bytes that hold no character come in as "?", so nothing of them can hide a
