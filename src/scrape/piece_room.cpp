@@ -3,6 +3,8 @@
 #include <mutex>
 #include <utility>
 
+#include "text/memory.h"
+
 namespace vellumara {
 namespace {
 
@@ -41,6 +43,9 @@ void KeepPieceRoom(std::vector<Text> pieces) {
   // what was kept before goes with pieces, once the lock is let go
 }
 
-void ForgetPieceRoom() { KeepPieceRoom({}); }
+void ForgetPieceRoom() {
+  KeepPieceRoom({});
+  GiveBackFreedMemory();
+}
 
 }  // namespace vellumara

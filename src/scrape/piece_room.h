@@ -26,7 +26,7 @@ namespace vellumara {
 // was kept before goes. Safe from any thread.
 void KeepPieceRoom(std::vector<Text> pieces);
 
-// ForgetPieceRoom: gives the kept room back.
+// ForgetPieceRoom: gives the kept room back, to the system too.
 void ForgetPieceRoom();
 
 }  // namespace vellumara
