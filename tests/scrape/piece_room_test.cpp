@@ -10,9 +10,11 @@ namespace vellumara {
 namespace {
 
 TEST(PieceRoom, TheNextBookIsCollectedInTheRoomTheLastOneLeft) {
-  std::vector<Text> book = {Text(100, 'a'), PieceWithRoom(5000)};
-  book[1].assign(3000, 'b');
-  const char* const room = book[1].data();
+  std::vector<Text> book;
+  book.push_back(PieceWithRoom(5000));
+  book.back().assign(3000, 'b');
+  const char* const room = book.back().data();
+  book.emplace_back(100, 'a');
   KeepPieceRoom(std::move(book));
 
   // the room comes back empty; one too small for what is asked is passed over
