@@ -3,8 +3,9 @@
 // memory the program touches for the first time costs a fault; the next book
 // is collected into the room the last one left instead. The room is no more
 // than the last book's pieces held (the buffer used to hold the book itself
-// until the next export), and it goes when an export reads a book file back,
-// so it never adds to what an update needs.
+// until the next export), and it goes as soon as an export has read a book
+// file's bytes back, before their text is made: an update's largest moment,
+// the file as bytes and as text, is no larger for it.
 //
 //   Text piece = PieceWithRoom(1 << 16);
 //   ...
